@@ -1,0 +1,2 @@
+// The mixer, sound effects and music control.
+#pragma once

@@ -1,0 +1,2 @@
+// The XM module loader and player.
+#pragma once

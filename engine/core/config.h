@@ -1,0 +1,2 @@
+// The engine settings record and config.txt.
+#pragma once

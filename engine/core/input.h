@@ -1,0 +1,2 @@
+// Keyboard, mouse and joystick state read each frame.
+#pragma once

@@ -1,0 +1,2 @@
+// The sectioned log, log.txt.
+#pragma once

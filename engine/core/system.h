@@ -1,0 +1,2 @@
+// Operating-system services: dates, folders, paths, clipboard, opener, threads.
+#pragma once

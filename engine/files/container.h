@@ -1,0 +1,2 @@
+// Item containers (pods), pea pods and pod sets.
+#pragma once

@@ -1,0 +1,2 @@
+// TGA picture files.
+#pragma once

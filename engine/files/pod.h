@@ -1,0 +1,2 @@
+// Reading and writing pod files and pod sets.
+#pragma once

@@ -1,0 +1,2 @@
+// String tables.
+#pragma once

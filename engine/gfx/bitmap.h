@@ -1,0 +1,2 @@
+// Bitmaps, palettes and colour helpers.
+#pragma once

@@ -1,0 +1,2 @@
+// Drawing primitives and clipping.
+#pragma once

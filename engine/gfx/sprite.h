@@ -1,0 +1,2 @@
+// Sprites, blits and the mouse cursor.
+#pragma once

@@ -1,0 +1,2 @@
+// Video output: the screen modes and presenting the back page.
+#pragma once

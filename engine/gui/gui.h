@@ -1,0 +1,2 @@
+// GUI elements and the message pass.
+#pragma once

@@ -1,0 +1,2 @@
+// Standard widgets: the scroll box and the text field.
+#pragma once
