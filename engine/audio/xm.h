@@ -53,7 +53,7 @@ struct xm_module {
   int32_t npatterns;
   xm_pattern* patterns;
   int32_t ninstruments;
-  xm_instrument* instruments;  // ninstruments + 1 entries; entry 0 is never played
+  xm_instrument* instruments;  // 256 entries, one per instrument byte; 0 and those past ninstruments are silent
   uint8_t order[256];
 };
 
