@@ -1,0 +1,35 @@
+// Player solutions, statistics and player files.
+#pragma once
+#include <cstdint>
+
+struct puzzle;
+
+struct player_stats {
+    int32_t moves_made;
+    int32_t undos;
+    int32_t restarts;
+    int32_t seconds;
+    int32_t eaten;
+};
+
+extern char *player_solution[120];
+extern struct player_stats player_stats[5][3];
+extern const char *const player_solutions_file[5];
+
+// The counters of the current player and set (indices kept in range).
+struct player_stats *current_player_stats();
+// 0 on success; 1 when the file could not be written (the old file stays).
+int save_player_solutions();
+void load_player_solutions();
+// Reads a player file's text into the tables (used by load_player_solutions).
+void read_player_text(const char *text, int length);
+int load_level_solution();
+// Name of the solution file of a room played from the editor, into out (512 bytes).
+void level_solution_filename(const struct puzzle *p, char *out, int size);
+int get_total_score();
+// Keep-best rule: stores the recording as the solution of room index idx when
+// it is the first or shorter than the stored one. Returns 1 when stored.
+int store_solution_if_best(int idx);
+// Reads a whole file into a fresh zero-terminated block (free it); null when it cannot
+// be opened or is larger than max bytes (then logged).
+char *read_whole_file(const char *path, int max, int *length, bool frisky);
