@@ -1,0 +1,13 @@
+// Writing indexed pictures as PNG files for previews.
+#pragma once
+#include <string>
+
+#include "palette.h"
+#include "raster.h"
+
+namespace picgen {
+
+// Writes the picture scaled by an integer factor; returns false when the file cannot be written.
+bool write_png(const std::string& path, const Pic& pic, const Palette& pal, int zoom = 1);
+
+}  // namespace picgen
