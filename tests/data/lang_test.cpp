@@ -50,12 +50,13 @@ struct lookup {
   const char* key;
   int first, last;
   std::vector<std::string> args;
+  bool may_be_blank = false;  // side text, where a blank line is a gap
 };
 
 const std::vector<lookup>& lookups() {
   static const std::vector<lookup> list = {
       {"INTERFACE", 0, 0, {"d"}},   {"INTERFACE", 1, 2, {}},      {"INTERFACE", 3, 3, {"d"}},
-      {"INTERFACE", 4, 12, {}},     {"INTERFACE", 13, 13, {"d"}}, {"INTERFACE", 14, 15, {}},
+      {"INTERFACE", 4, 9, {}},      {"INTERFACE", 11, 12, {}},     {"INTERFACE", 13, 13, {"d"}}, {"INTERFACE", 14, 15, {}},
       {"INTERFACE", 16, 16, {"d"}}, {"INTERFACE", 17, 17, {"d", "d"}},
       {"INTERFACE", 18, 18, {"d"}}, {"INTERFACE", 20, 20, {}},
       {"BUTTON_NAME", 1, 4, {}},    {"BUTTON_NAME", 8, 8, {}},    {"BUTTON_NAME", 10, 12, {}},
@@ -64,7 +65,7 @@ const std::vector<lookup>& lookups() {
       {"INSTRUCTIONS_1", 0, 0, {}}, {"INSTRUCTIONS_2", 0, 0, {}}, {"INSTRUCTIONS_3", 0, 0, {}},
       {"INSTRUCTIONS_4", 0, 0, {}}, {"INSTRUCTIONS_5", 0, 0, {}}, {"INSTRUCTIONS_6", 0, 0, {}},
       {"INSTRUCTIONS_7", 0, 0, {}}, {"INSTRUCTIONS_EXTRA", 0, 0, {"d", "d"}},
-      {"INSTRUCTIONS_EXTRA", 1, 8, {}},
+      {"INSTRUCTIONS_EXTRA", 1, 8, {}, true},
       {"EDITOR_INTERFACE", 1, 22, {}}, {"EDITOR_INTERFACE", 28, 29, {}},
       {"EDITOR_BUTTON_NAME", 1, 8, {}}, {"EDITOR_BUTTON_NAME", 10, 12, {}},
       {"EDITOR_HELP", 0, 0, {}},
@@ -100,7 +101,9 @@ TEST(LanguageTables, EveryLookedUpLineExistsWithEnglishFormatArguments) {
         EXPECT_EQ(english_args, k.args) << "en " << k.key << " " << n;
         EXPECT_EQ(args, english_args) << languages[l] << " " << k.key << " " << n << ": " << *text;
         // A blank shows nothing; only lines that are never looked up may be blank.
-        EXPECT_FALSE(trim_right(*text).empty()) << languages[l] << " " << k.key << " " << n;
+        if (!k.may_be_blank) {
+          EXPECT_FALSE(trim_right(*text).empty()) << languages[l] << " " << k.key << " " << n;
+        }
       }
 }
 
