@@ -2,19 +2,8 @@
 // Each block goes away when the real function lands in its own file.
 #include "engine/gfx/text.h"
 #include "engine/gfx/video.h"
-#include "engine/gui/gui.h"
 
-// ---- video output (engine/gfx/video.cpp) -------------------------------------------------
-int ruko_gfx_init() { return 0; }
-int ruko_gfx_exit() { return 0; }
-int ruko_get_windowed() { return ruko_screen_mode == RUKO_MODE_FULLSCREEN ? 0 : ruko_screen_mode == RUKO_MODE_SMALL ? 2 : 1; }
-void ruko_set_windowed(int) {}
-void ruko_toggle_fullscreen() {}
-void ruko_glViewport(int, int, int, int) {}
-// ---- end video output ----------------------------------------------------------------------
-
-// ---- GUI pass (engine/gui/gui.cpp) ---------------------------------------------------------
-void ruko_gui_init() {}
-void ruko_gui_exit() {}
-void ruko_process_gui() {}
-// ---- end GUI pass --------------------------------------------------------------------------
+// ---- TGA writing (engine/files/image.cpp) --------------------------------------------------
+struct ruko_bitmap;
+int ruko_save_tga(const char *, ruko_bitmap *, int) { return 1; }
+// ---- end TGA writing -----------------------------------------------------------------------

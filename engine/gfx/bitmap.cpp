@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/main.h"
 #include "engine/gfx/video.h"
 
 static ruko_bitmap screen_record = {0, 0, 8, nullptr, nullptr, 0, 0, 0, 0, 0};
@@ -53,7 +54,7 @@ void ruko_clear_bitmap(ruko_bitmap *bmp)
     if (!bmp)
         return;
     if (bmp == ruko_screen) {
-        if (!ruko_gfx_active || !ruko_back_page)
+        if (!ruko_inited || !ruko_back_page)
             return;
         ruko_clear_bitmap(ruko_back_page);
         // Shown twice so that both buffers of a double-buffered display go black.
