@@ -82,5 +82,3 @@ xm_playstate* ruko_get_xm_playstate();
 void ruko_mix_audio(void* userdata, uint8_t* stream, int len);
 // Adds a and b with a soft knee above three quarters of full scale.
 int16_t ruko_soft_knee_add(int a, int b);
-// The millisecond clock fades run on; tests put a fake one here.
-extern int (*ruko_audio_clock)();

@@ -1,0 +1,344 @@
+// The XM player on small modules made here: timing, song end, effects, envelopes, rendering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_helpers.h"
+
+namespace {
+
+constexpr int TICK = 441;       // 125 BPM at 22050 Hz
+constexpr int ROW = 6 * TICK;   // speed 6
+
+// A plain restatement of the step formula, to compare the player against.
+int ref_delta(int n, int p) {
+  static const int ptab[96] = {
+      907, 900, 894, 887, 881, 875, 868, 862, 856, 850, 844, 838, 832, 826, 820, 814,
+      808, 802, 796, 791, 785, 779, 774, 768, 762, 757, 752, 746, 741, 736, 730, 725,
+      720, 715, 709, 704, 699, 694, 689, 684, 678, 675, 670, 665, 660, 655, 651, 646,
+      640, 636, 632, 628, 623, 619, 614, 610, 604, 601, 597, 592, 588, 584, 580, 575,
+      570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513,
+      508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457};
+  while (p < 0) {
+    p += 256;
+    n--;
+  }
+  while (p > 255) {
+    p -= 256;
+    n++;
+  }
+  if (n < 0) return 1;
+  double period = ptab[(n % 12) * 8 + p / 32] * 16.0 * 64.0 / std::pow(2.0, n / 12);
+  return int((916317184.0 / period / 44742.0) * 65536 * 256 + 0.5);
+}
+
+// One channel of a DC sample at 8000; the channel's level is 8000 / 3 in the mix.
+xmw::module one_voice() {
+  xmw::module m;
+  m.channels = 1;
+  m.instruments.push_back(xmw::with(xmw::dc(8000)));
+  return m;
+}
+
+struct player {
+  xm_module* m;
+  xm_playstate s{};
+  explicit player(const xmw::module& spec, int loop = 0) : m(load_module(spec)) {
+    ruko_mix_xm_init(m, &s, 22050);
+    s.loop = loop;
+    s.playing = 1;
+  }
+  ~player() { ruko_destroy_xm(m); }
+  std::vector<int16_t> take(int n, int* written = nullptr) {
+    std::vector<int16_t> out(size_t(n), 0);
+    int got = ruko_mix_xm_chunk(&s, out.data(), n);
+    if (written) *written = got;
+    return out;
+  }
+};
+
+TEST(XmPlayer, TicksAndRowsLastTheirSamples) {
+  xmw::module spec = one_voice();
+  spec.at(0, 1, 0) = {49, 1, 0, 0, 0};
+  player p(spec);
+  ASSERT_NE(p.m, nullptr);
+  EXPECT_EQ(p.s.samples_per_tick, TICK);
+  auto out = p.take(ROW + 400);
+  for (int i = 0; i < ROW; i++) ASSERT_EQ(out[i], 0) << i;
+  // The note fades in over the first 128 samples of its tick.
+  EXPECT_EQ(out[ROW], 0);
+  EXPECT_EQ(out[ROW + 64], (64 * 8000 >> 7) / 3);
+  EXPECT_EQ(out[ROW + 128], 8000 / 3);
+  EXPECT_EQ(out[ROW + 399], 8000 / 3);
+  EXPECT_EQ(p.s.row, 1);
+  EXPECT_EQ(p.s.tick, 1);
+}
+
+TEST(XmPlayer, SongEndsAfterItsLengthWithoutLoop) {
+  xmw::module spec = one_voice();
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  spec.song_length = 2;
+  spec.order = {0, 0};
+  player p(spec);
+  const int length = ruko_calculate_xm_length(p.m);
+  EXPECT_EQ(length, 2 * 64 * ROW);
+  int got = 0;
+  p.take(length + 1000, &got);
+  EXPECT_EQ(got, length);
+  EXPECT_EQ(p.s.playing, 0);
+}
+
+TEST(XmPlayer, SongLoopsWhenAsked) {
+  xmw::module spec = one_voice();
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(spec, 1);
+  int got = 0;
+  p.take(64 * ROW + 10, &got);
+  EXPECT_EQ(got, 64 * ROW + 10);
+  EXPECT_EQ(p.s.playing, 1);
+  EXPECT_EQ(p.s.position, 0);
+  EXPECT_EQ(p.s.row, 0);
+}
+
+TEST(XmPlayer, JumpOnTheLastRowRestartsInsteadOfStopping) {
+  xmw::module spec = one_voice();
+  spec.at(0, 63, 0) = {0, 0, 0, 11, 0};
+  player p(spec, 0);
+  int got = 0;
+  p.take(64 * ROW + 2 * ROW, &got);
+  EXPECT_EQ(got, 66 * ROW);
+  EXPECT_EQ(p.s.playing, 1);
+  EXPECT_EQ(p.s.position, 0);
+  EXPECT_EQ(p.s.row, 2);
+}
+
+TEST(XmPlayer, JumpTakesEffectAfterTheFollowingRowIsRead) {
+  xmw::module spec = one_voice();
+  spec.song_length = 3;
+  spec.order = {0, 1, 2};
+  spec.patterns.resize(3);
+  spec.at(0, 10, 0) = {0, 0, 0, 11, 2};
+  spec.at(0, 11, 0) = {49, 1, 0, 0, 0};   // read once, then replaced by the target row
+  spec.at(2, 0, 0) = {0, 0, 0x20, 0, 0};
+  player p(spec);
+  p.take(11 * ROW + 1);
+  EXPECT_EQ(p.s.position, 2);
+  EXPECT_EQ(p.s.row, 0);
+  EXPECT_EQ(p.s.channel[0].note, 49);
+  EXPECT_EQ(p.s.channel[0].volume, 0x10);
+  EXPECT_EQ(p.s.channel[0].effect, 0);
+}
+
+TEST(XmPlayer, ArpeggioStepsThroughItsThreeNotes) {
+  xmw::module spec = one_voice();
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0x37};
+  player p(spec);
+  const int expect[] = {49, 52, 56, 49, 52, 56};
+  for (int tick = 0; tick < 6; tick++) {
+    p.take(TICK);
+    EXPECT_EQ(p.s.channel[0].delta, ref_delta(expect[tick], 0)) << "tick " << tick;
+  }
+}
+
+TEST(XmPlayer, VolumeColumnSetsTheVolume) {
+  xmw::module spec = one_voice();
+  spec.at(0, 0, 0) = {49, 1, 0x30, 0, 0};
+  spec.at(0, 1, 0) = {0, 0, 0x50, 0, 0};
+  spec.at(0, 2, 0) = {0, 0, 0xC8, 0, 0};  // a column command, held to full volume
+  player p(spec);
+  auto out = p.take(ROW);
+  EXPECT_EQ(p.s.channel[0].volume, 32);
+  EXPECT_EQ(out[300], (8000 * 32 * 64 >> 12) / 3);
+  p.take(ROW);
+  EXPECT_EQ(p.s.channel[0].volume, 64);
+  p.take(ROW);
+  EXPECT_EQ(p.s.channel[0].volume, 64);
+}
+
+TEST(XmPlayer, TickStartsCrossfadeFromTheOldState) {
+  xmw::module spec = one_voice();
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  spec.at(0, 1, 0) = {0, 0, 0x30, 0, 0};
+  player p(spec);
+  auto out = p.take(ROW + 200);
+  for (int i : {0, 1, 50, 127}) {
+    int mixed = (i * 4000 + (128 - i) * 8000) >> 7;
+    EXPECT_EQ(out[ROW + i], mixed / 3) << i;
+  }
+  EXPECT_EQ(out[ROW + 128], 4000 / 3);
+}
+
+TEST(XmPlayer, ShortOneShotSampleStopsMidTick) {
+  xmw::module spec = one_voice();
+  xmw::sample s;
+  s.values.assign(50, 8000);
+  spec.instruments[0] = xmw::with(s);
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(spec);
+  auto out = p.take(2 * TICK);
+  // At note 49 the sample advances about 0.37 per output sample: 50 samples last about 134.
+  EXPECT_EQ(out[129], 8000 / 3);
+  for (int i = 140; i < 2 * TICK; i++) ASSERT_EQ(out[i], 0) << i;
+  EXPECT_EQ(p.s.channel[0].volume, 0);
+}
+
+TEST(XmPlayer, EightBitSamplesPlayWithoutInterpolation) {
+  xmw::module spec = one_voice();
+  xmw::sample s;
+  s.wide = false;
+  s.values = {64, -64};
+  s.loop_type = 1;
+  s.loop_length = 2;
+  spec.instruments[0] = xmw::with(s);
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(spec);
+  auto out = p.take(TICK);
+  for (int i = 128; i < TICK; i++) ASSERT_TRUE(out[i] == 16384 / 3 || out[i] == -16384 / 3) << i;
+}
+
+TEST(XmPlayer, LoopedSampleKeepsPlaying) {
+  xmw::module spec = one_voice();
+  xmw::sample s;
+  for (int i = 0; i < 64; i++) s.values.push_back(1000 + i * 100);
+  s.loop_type = 2;  // ping-pong plays forward
+  s.loop_start = 32;
+  s.loop_length = 32;
+  spec.instruments[0] = xmw::with(s);
+  spec.at(0, 0, 0) = {97, 1, 0, 0, 0};  // key off starts a note like any other
+  player p(spec, 1);
+  auto out = p.take(20 * ROW);
+  EXPECT_GE(p.s.channel[0].pos, 32);
+  EXPECT_LT(p.s.channel[0].pos, 64);
+  EXPECT_GT(out[20 * ROW - 1], (1000 + 31 * 100) / 3);
+}
+
+TEST(XmPlayer, VolumeEnvelopeFollowsItsPoints) {
+  xmw::module spec = one_voice();
+  spec.instruments[0].envelope = {{0, 64}, {10, 0}};
+  spec.instruments[0].envelope_on = true;
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  spec.speed = 12;
+  player p(spec);
+  for (int tick = 0; tick < 12; tick++) {
+    p.take(TICK);
+    int expect = tick < 10 ? (10 - tick) * 64 / 10 : 0;
+    EXPECT_EQ(p.s.channel[0].env, expect) << "tick " << tick;
+  }
+  auto out = p.take(TICK);
+  for (int i = 0; i < TICK; i++) ASSERT_EQ(out[i], 0);
+}
+
+TEST(XmPlayer, EnvelopeOffWithoutItsTypeBit) {
+  xmw::module spec = one_voice();
+  spec.instruments[0].envelope = {{0, 10}, {10, 0}};
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(spec);
+  p.take(3 * TICK);
+  EXPECT_EQ(p.s.channel[0].env, 64);
+}
+
+TEST(XmPlayer, PitchEffectsChangeTheStepATickLater) {
+  struct pitch_case {
+    const char* name;
+    xmw::cell first, second;  // rows 0 and 1
+    int tick_of_row_1;        // check after this tick of row 1
+    int note, pitch;          // the note and pitch the step of that tick uses
+  };
+  const pitch_case cases[] = {
+      {"portamento up", {49, 1, 0, 0, 0}, {0, 0, 0, 1, 2}, 3, 49, 2 * 32},
+      {"portamento down", {49, 1, 0, 0, 0}, {0, 0, 0, 2, 3}, 2, 49, -48},
+      {"tone portamento reaches its target", {49, 1, 0, 0, 0}, {51, 0, 0, 3, 0xFF}, 2, 51, 0},
+      // down: 49 - 64/256 normalises to 48 + 192/256, then 48 + 128/256
+      {"tone portamento down", {49, 1, 0, 0, 0}, {46, 0, 0, 3, 4}, 3, 48, 128},
+      {"tone portamento down stops at its target", {49, 1, 0, 0, 0}, {48, 0, 0, 3, 4}, 2, 48, 0},
+      // speed 4, depth 8: phase 4 x 32 per tick, offset ((512 - q) x 8) / 16
+      {"vibrato", {49, 1, 0, 0, 0}, {0, 0, 0, 4, 0x48}, 0, 49, -64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xmw::module spec = one_voice();
+    spec.at(0, 0, 0) = c.first;
+    spec.at(0, 1, 0) = c.second;
+    player p(spec);
+    p.take(ROW + (c.tick_of_row_1 + 1) * TICK);
+    EXPECT_EQ(p.s.channel[0].delta, ref_delta(c.note, c.pitch));
+  }
+}
+
+TEST(XmPlayer, LongPortamentoStaysInRange) {
+  xmw::module spec = one_voice();
+  for (int r = 0; r < 64; r++) spec.at(0, r, 0) = {0, 0, 0, 1, 0xFF};
+  spec.at(0, 0, 0) = {96, 1, 0, 1, 0xFF};
+  spec.instruments[0].samples[0].relative_note = 100;
+  player p(spec, 1);
+  p.take(22050 * 60);
+  EXPECT_LE(p.s.channel[0].pitch, 128 * 256);
+  EXPECT_GT(p.s.channel[0].delta, 0);
+}
+
+TEST(XmPlayer, FinetuneAndRelativeNoteShiftThePitch) {
+  xmw::module spec = one_voice();
+  spec.instruments[0].samples[0].finetune = -64 & 255;
+  spec.instruments[0].samples[0].relative_note = -12 & 255;
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(spec);
+  p.take(TICK);
+  EXPECT_EQ(p.s.channel[0].delta, ref_delta(49 - 12, 32));
+}
+
+TEST(XmPlayer, NoStateLeaksFromOneModuleIntoTheNext) {
+  xmw::module wide_spec;
+  wide_spec.channels = 8;
+  wide_spec.instruments.push_back(xmw::with(xmw::dc(5000)));
+  for (int c = 0; c < 8; c++) wide_spec.at(0, 0, c) = {uint8_t(40 + c), 1, 0, 0, 0};
+  xmw::module narrow_spec;
+  narrow_spec.channels = 2;
+  narrow_spec.instruments.push_back(xmw::with(xmw::dc(5000)));
+
+  xm_playstate s{};
+  xm_module* wide = load_module(wide_spec);
+  ASSERT_NE(wide, nullptr);
+  std::vector<int16_t> out = render(wide, 3 * ROW, 1, &s);
+  EXPECT_NE(out[3 * ROW - 1], 0);
+  xm_module* narrow = load_module(narrow_spec);
+  ASSERT_NE(narrow, nullptr);
+  ruko_mix_xm_init(narrow, &s, 22050);
+  ruko_destroy_xm(wide);  // a leaked channel would now read freed samples
+  s.playing = 1;
+  s.loop = 1;
+  std::vector<int16_t> quiet(3 * ROW);
+  ruko_mix_xm_chunk(&s, quiet.data(), int(quiet.size()));
+  for (int16_t v : quiet) ASSERT_EQ(v, 0);
+  for (int c = 0; c < 8; c++) {
+    EXPECT_EQ(s.channel[c].instrument, 0);
+    EXPECT_EQ(s.shadow[c].instrument, 0);
+  }
+  ruko_destroy_xm(narrow);
+}
+
+TEST(XmPlayer, LoudChannelsAreLimited) {
+  xmw::module spec;
+  spec.channels = 8;
+  spec.instruments.push_back(xmw::with(xmw::dc(32767)));
+  for (int c = 0; c < 8; c++) spec.at(0, 0, c) = {49, 1, 0, 0, 0};
+  player p(spec);
+  auto out = p.take(ROW);
+  EXPECT_EQ(out[ROW - 1], 32767);
+}
+
+TEST(XmPlayer, NullAndEmptyAreHarmless) {
+  xm_playstate s{};
+  ruko_mix_xm_init(nullptr, &s, 22050);
+  int16_t buf[16] = {};
+  EXPECT_EQ(ruko_mix_xm_chunk(&s, buf, 16), 0);
+  EXPECT_EQ(ruko_mix_xm_chunk(nullptr, buf, 16), 0);
+  xmw::module spec = one_voice();
+  spec.song_length = 0;
+  player p(spec);
+  int got = -1;
+  p.take(100, &got);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(p.s.playing, 0);
+}
+
+}  // namespace
