@@ -1,5 +1,6 @@
 // Key states, the typed-key buffer with cursor-key repeat, the mouse in back-page pixels, joysticks.
 #include "engine/core/input.h"
+#include "engine/core/script.h"
 
 #include <SDL.h>
 
@@ -112,6 +113,10 @@ void ruko_scale_mouse(int wx, int wy, int *x, int *y)
 
 void ruko_get_mouse(int *x, int *y, int *buttons)
 {
+    if (ruko_script_active) {
+        ruko_script_mouse(x, y, buttons);
+        return;
+    }
     int wx = 0, wy = 0;
     Uint8 state = SDL_GetMouseState(&wx, &wy);
     ruko_scale_mouse(wx, wy, x, y);

@@ -1,5 +1,6 @@
 // Engine start-up and shutdown, the event pump and per-frame services, the clock.
 #include "engine/core/main.h"
+#include "engine/core/script.h"
 
 #include <SDL.h>
 
@@ -116,6 +117,7 @@ void ruko_init()
 void ruko_exit()
 {
     if (!ruko_inited) return;
+    ruko_script_finish(); // a timedemo's figures, while the log is still open
     ruko_inited = 0;
     ruko_debug(">ruko_exit\n");
     ruko_debug("cmusic_stop\n");
@@ -204,8 +206,21 @@ static void update_system_cursor()
 
 int ruko_handle_system_messages()
 {
-    if (cconfig.frame_sleep_ms > 0) SDL_Delay((Uint32)cconfig.frame_sleep_ms);
+    if (cconfig.frame_sleep_ms > 0 && !ruko_timedemo) SDL_Delay((Uint32)cconfig.frame_sleep_ms);
     SDL_Event e;
+    if (ruko_script_active) {
+        // Input comes from the script; of the window's own events only a close request counts.
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT) {
+                ruko_script_finish();
+                if (ruko_system_active) ruko_clear_bitmap(ruko_screen);
+                ruko_exit();
+                std::exit(0);
+            }
+        ruko_script_pump();
+        ruko_input_cursor_repeat();
+        return 0;
+    }
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_KEYDOWN:
