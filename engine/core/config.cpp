@@ -148,7 +148,7 @@ int ruko_config_save()
     ruko_file *f = ruko_fopen_frisky_replace("config.txt");
     if (!f) return -1;
     cconfig.windowed = ruko_get_windowed();
-    if (ruko_screen && ruko_screen->w > 0) {
+    if (ruko_back_page && ruko_screen) {
         cconfig.width = ruko_screen->w;
         cconfig.height = ruko_screen->h;
         cconfig.depth = ruko_screen->depth;
