@@ -17,8 +17,8 @@ namespace {
 constexpr int xm_unity_note = 66;
 
 struct score_reader {
-  score_reader(xm_module& mod, std::string& e) : m(mod), err(e) {}
-  xm_module& m;
+  score_reader(xmw_module& mod, std::string& e) : m(mod), err(e) {}
+  xmw_module& m;
   std::string& err;
   std::map<std::string, int> instruments;  // name -> 1-based number
   std::map<std::string, int> patterns;
@@ -63,7 +63,7 @@ struct score_reader {
     if (instruments.count(name)) return fail(where, "instrument " + name + " defined twice");
     if (name == "-" || name == "." || name.find(':') != std::string::npos)
       return fail(where, "bad instrument name");
-    xm_instrument in;
+    xmw_instrument in;
     in.name = name;
     patch p;
     p.peak_db = -1;
@@ -140,9 +140,9 @@ struct score_reader {
     if (head.words.size() != 2) return fail(head_where, "expected \"pattern NAME\"");
     std::string name = head.words[1];
     if (patterns.count(name)) return fail(head_where, "pattern " + name + " defined twice");
-    xm_pattern pat;
+    xmw_pattern pat;
     pat.name = name;
-    pat.cells.assign(xm_rows * m.channels, xm_cell());
+    pat.cells.assign(xmw_rows * m.channels, xmw_cell());
     std::vector<int> filled(m.channels, -1);  // rows written per channel; -1 = unused
     std::vector<int> last_rows(m.channels, 4);
     std::vector<int> channel_line(m.channels, 0);
@@ -181,11 +181,11 @@ struct score_reader {
           body = tok.substr(0, colon);
         }
         last_rows[c] = rows;
-        if (filled[c] + rows > xm_rows)
+        if (filled[c] + rows > xmw_rows)
           return fail(where, "channel " + std::to_string(c + 1) + " runs past row 64 at \"" + tok + "\"");
         int row0 = filled[c];
         filled[c] += rows;
-        auto cell = [&](int r) -> xm_cell& { return pat.cells[(row0 + r) * m.channels + c]; };
+        auto cell = [&](int r) -> xmw_cell& { return pat.cells[(row0 + r) * m.channels + c]; };
         if (body == ".") continue;
         if (body == "-") {
           cell(0).volume = 0x10;
@@ -207,7 +207,7 @@ struct score_reader {
           if (!inst) return fail(where, "\"" + tok + "\" is neither a note nor an instrument");
         }
         if (!note) note = instrument_base[inst - 1];
-        xm_cell& first = cell(0);
+        xmw_cell& first = cell(0);
         first.note = note;
         first.instrument = inst;
         bool have_effect = false;
@@ -229,8 +229,8 @@ struct score_reader {
           if (have_effect) return fail(where, "one effect a token in \"" + tok + "\"");
           have_effect = true;
           int from = (mod == '^' || mod == '/') ? 0 : 1;
-          uint8_t effect = mod == '~' ? xm_vibrato : mod == '^' ? xm_arpeggio : mod == '/' ? xm_tone_porta
-                           : mod == 'u' ? xm_porta_up : xm_porta_down;
+          uint8_t effect = mod == '~' ? xmw_vibrato : mod == '^' ? xmw_arpeggio : mod == '/' ? xmw_tone_porta
+                           : mod == 'u' ? xmw_porta_up : xmw_porta_down;
           for (int r = from; r < rows; r++) {
             cell(r).effect = effect;
             cell(r).param = (uint8_t)v;
@@ -241,7 +241,7 @@ struct score_reader {
     }
     if (i >= lines.size()) return fail(head_where, "pattern without \"end\"");
     for (int c = 0; c < m.channels; c++)
-      if (filled[c] >= 0 && filled[c] != xm_rows)
+      if (filled[c] >= 0 && filled[c] != xmw_rows)
         return fail(path + ":" + std::to_string(channel_line[c]),
                     "channel " + std::to_string(c + 1) + " of pattern " + name + " has " +
                         std::to_string(filled[c]) + " rows, not 64");
@@ -268,7 +268,7 @@ struct score_reader {
       } else if (key == "bpm" || key == "speed" || key == "channels") {
         if (n != 2 || !parse_number(l.words[1], a) || a != std::floor(a))
           return fail(where, "expected \"" + key + " N\"");
-        if (key == "channels" && (!m.patterns.empty() || a < 1 || a > xm_max_channels))
+        if (key == "channels" && (!m.patterns.empty() || a < 1 || a > xmw_max_channels))
           return fail(where, "channels (1..8) must come before the patterns");
         (key == "bpm" ? m.bpm : key == "speed" ? m.speed : m.channels) = (int)a;
       } else if (key == "include") {
@@ -299,12 +299,12 @@ struct score_reader {
 
 }  // namespace
 
-bool read_score(const std::string& path, xm_module& out, std::string& err) {
-  out = xm_module();
+bool read_score(const std::string& path, xmw_module& out, std::string& err) {
+  out = xmw_module();
   score_reader r(out, err);
   if (!r.read_file(path)) return false;
   if (!r.have_order) return r.fail(path, "no \"order\" line");
   std::string why;
-  if (!xm_check(out, why)) return r.fail(path, why);
+  if (!xmw_check(out, why)) return r.fail(path, why);
   return true;
 }

@@ -17,15 +17,15 @@ void put_text(std::vector<uint8_t>& b, const std::string& s, size_t n) {
   for (size_t i = 0; i < n; i++) b.push_back(i < s.size() ? (uint8_t)s[i] : 0);
 }
 
-std::string cell_place(const xm_module& m, int pattern, int row, int ch) {
+std::string cell_place(const xmw_module& m, int pattern, int row, int ch) {
   return "pattern " + m.patterns[pattern].name + " row " + std::to_string(row) + " channel " +
          std::to_string(ch + 1);
 }
 
 }  // namespace
 
-bool xm_check(const xm_module& m, std::string& err) {
-  if (m.channels < 1 || m.channels > xm_max_channels) {
+bool xmw_check(const xmw_module& m, std::string& err) {
+  if (m.channels < 1 || m.channels > xmw_max_channels) {
     err = "a module has 1 to 8 channels";
     return false;
   }
@@ -46,7 +46,7 @@ bool xm_check(const xm_module& m, std::string& err) {
     err = "a module has 1 to 128 instruments";
     return false;
   }
-  for (const xm_instrument& in : m.instruments) {
+  for (const xmw_instrument& in : m.instruments) {
     std::string who = "instrument " + in.name + ": ";
     if (in.sample.empty()) {
       err = who + "no sample";
@@ -74,14 +74,14 @@ bool xm_check(const xm_module& m, std::string& err) {
     }
   }
   for (size_t p = 0; p < m.patterns.size(); p++) {
-    const xm_pattern& pat = m.patterns[p];
-    if ((int)pat.cells.size() != xm_rows * m.channels) {
+    const xmw_pattern& pat = m.patterns[p];
+    if ((int)pat.cells.size() != xmw_rows * m.channels) {
       err = "pattern " + pat.name + " does not hold 64 rows of every channel";
       return false;
     }
-    for (int r = 0; r < xm_rows; r++)
+    for (int r = 0; r < xmw_rows; r++)
       for (int c = 0; c < m.channels; c++) {
-        const xm_cell& cell = pat.cells[r * m.channels + c];
+        const xmw_cell& cell = pat.cells[r * m.channels + c];
         std::string at = cell_place(m, p, r, c);
         if (cell.note > 96) {
           err = at + ": notes are 1..96 (no key-off: set volume 0 to silence)";
@@ -95,15 +95,15 @@ bool xm_check(const xm_module& m, std::string& err) {
           err = at + ": the volume column only sets a volume";
           return false;
         }
-        if (cell.effect > xm_vibrato) {
+        if (cell.effect > xmw_vibrato) {
           err = at + ": effect not played";
           return false;
         }
-        if (cell.effect == xm_vibrato && ((cell.param >> 4) == 0 || (cell.param & 15) == 0)) {
+        if (cell.effect == xmw_vibrato && ((cell.param >> 4) == 0 || (cell.param & 15) == 0)) {
           err = at + ": vibrato needs both speed and depth";
           return false;
         }
-        if ((cell.effect == xm_porta_up || cell.effect == xm_porta_down || cell.effect == xm_tone_porta) &&
+        if ((cell.effect == xmw_porta_up || cell.effect == xmw_porta_down || cell.effect == xmw_tone_porta) &&
             cell.param == 0) {
           err = at + ": portamento needs a speed";
           return false;
@@ -116,11 +116,11 @@ bool xm_check(const xm_module& m, std::string& err) {
     bool has_instrument = false;
     for (int pass = 0; pass < 2; pass++)
       for (int p : m.order)
-        for (int r = 0; r < xm_rows; r++) {
-          const xm_cell& cell = m.patterns[p].cells[r * m.channels + c];
+        for (int r = 0; r < xmw_rows; r++) {
+          const xmw_cell& cell = m.patterns[p].cells[r * m.channels + c];
           if (cell.instrument) has_instrument = true;
           if (!has_instrument) continue;
-          if (cell.effect == xm_arpeggio && cell.param && effect != 0) {
+          if (cell.effect == xmw_arpeggio && cell.param && effect != 0) {
             err = cell_place(m, p, r, c) + ": arpeggio straight after another effect";
             return false;
           }
@@ -131,7 +131,7 @@ bool xm_check(const xm_module& m, std::string& err) {
   return true;
 }
 
-std::vector<uint8_t> xm_write(const xm_module& m) {
+std::vector<uint8_t> xmw_write(const xmw_module& m) {
   std::vector<uint8_t> b;
   put_text(b, "Extended Module: ", 17);
   put_text(b, m.name, 20);
@@ -149,11 +149,11 @@ std::vector<uint8_t> xm_write(const xm_module& m) {
   put16(b, m.bpm);
   for (int i = 0; i < 256; i++) put8(b, i < (int)m.order.size() ? m.order[i] : 0);
 
-  for (const xm_pattern& pat : m.patterns) {
+  for (const xmw_pattern& pat : m.patterns) {
     std::vector<uint8_t> data;
-    for (int r = 0; r < xm_rows; r++)
+    for (int r = 0; r < xmw_rows; r++)
       for (int c = 0; c < m.channels; c++) {
-        const xm_cell& cell = pat.cells[r * m.channels + c];
+        const xmw_cell& cell = pat.cells[r * m.channels + c];
         const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
         int mask = 0;
         for (int i = 0; i < 5; i++)
@@ -164,12 +164,12 @@ std::vector<uint8_t> xm_write(const xm_module& m) {
       }
     put32(b, 9);
     put8(b, 0);
-    put16(b, xm_rows);
+    put16(b, xmw_rows);
     put16(b, (int)data.size());
     b.insert(b.end(), data.begin(), data.end());
   }
 
-  for (const xm_instrument& in : m.instruments) {
+  for (const xmw_instrument& in : m.instruments) {
     put32(b, 263);
     put_text(b, in.name, 22);
     put8(b, 0);
@@ -210,6 +210,6 @@ std::vector<uint8_t> xm_write(const xm_module& m) {
   return b;
 }
 
-long xm_song_samples(const xm_module& m) {
-  return (long)(110250 / (2 * m.bpm)) * m.speed * xm_rows * (long)m.order.size();
+long xmw_song_samples(const xmw_module& m) {
+  return (long)(110250 / (2 * m.bpm)) * m.speed * xmw_rows * (long)m.order.size();
 }
