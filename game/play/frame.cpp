@@ -1,0 +1,179 @@
+// Composes a frame of level play, and the side buttons' handler.
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "engine/ruko.h"
+#include "game/play/brix.h"
+#include "game/rules/eater.h"
+#include "game/rules/moves.h"
+#include "game/rules/player.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+#include "game/rules/standins.h"
+
+const int32_t rainbow_col[8] = {69, 45, 79, 127, 66, 64, 60, 68};
+
+static cpod *font(int n)
+{
+    return gfx_pod[n];
+}
+
+static void draw_centred(ruko_bitmap *target, ruko_bitmap *s, int cx, int cy)
+{
+    if (s) ruko_draw_sprite(s, target, 0, 0, cx - s->w / 2, cy - s->h / 2, s->w, s->h);
+}
+
+void draw_sparkles(ruko_bitmap *target)
+{
+    if (!sparkle) return;
+    for (int pos = 0; pos < sparkle->count; pos++) {
+        auto *s = static_cast<sparkle_rec *>(sparkle->items[sparkle->order[pos]]);
+        int x = s->x >> 16, y = s->y >> 16;
+        ruko_bitmap *pic = nullptr;
+        if (s->kind == 1) {
+            pic = pod_bitmap(5, 2);
+        } else if (s->kind == 2) {
+            pic = pod_bitmap(5, 8 * (s->colour + 1) + (s->age / 4) % 8);
+            if (pic)
+                ruko_draw_sprite_shadow(pic, target, 0, 0, x - pic->w / 2 - 10, y - pic->h / 2 + 5, pic->w, pic->h,
+                                        dark_col);
+        } else if (s->kind == 3) {
+            int life = std::max(s->lifetime, 1);
+            pic = pod_bitmap(5, 32 + std::min(15, std::max(0, 16 * s->age / life)));
+        }
+        draw_centred(target, pic, x, y);
+    }
+}
+
+static void outlined(const char *text, int x, int y, int outline, int colour)
+{
+    ruko_draw_text_phat(ruko_back_page, text, font(100), x, y, 3, outline, colour);
+}
+
+void draw_frame()
+{
+    ruko_bitmap *page = ruko_back_page;
+    if (!page) return;
+    draw_puzzle_state(page);
+
+    if (ruko_bitmap *panel = pod_bitmap(1, 3)) {
+        ruko_blit(panel, page, 0, 0, 480, 0, 160, 480);
+        if (!show_black_line) ruko_blit(page, page, 481, 0, 480, 0, 1, 480);
+    }
+
+    if (finished_level_count != 0) {
+        if (finished_level_count <= 79) {
+            int f = 15 * finished_level_count / 80;
+            int i = f <= 7 ? f : 14 - f;
+            draw_centred(page, pod_bitmap(5, 48 + i), last_eater_x * 32 + 16, last_eater_y * 32 + 16);
+        }
+        if (finished_level_count > 100) {
+            if (ruko_bitmap *mask = pod_bitmap(9, 23)) {
+                ruko_draw_sprite_shadow(mask, page, 0, 0, 170, 210, 280, 80, dark_col);
+                ruko_draw_sprite(mask, page, 0, 0, 180, 200, mask->w, mask->h);
+            }
+            if (ruko_bitmap *layer = pod_bitmap(9, 28))
+                ruko_draw_sprite_col(layer, page, 0, 0, 180, 200, layer->w, layer->h,
+                                     rainbow_col[(game_ticks / 8) % 8], 0);
+        }
+    }
+
+    draw_sparkles(page);
+
+    if (menu_mode == 1) ruko_draw_text_c(page, brix_text("INTERFACE", 1), font(100), 560, 100);
+    else if (menu_mode == 2) ruko_draw_text_c(page, brix_text("INTERFACE", 14), font(100), 560, 270);
+    else if (menu_mode == 3) ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(100), 560, 160);
+
+    ruko_gui_broadcast(GUI_DRAW, 0);
+
+    if (menu_mode != 1) {
+        char text[256];
+        int moves = rec_get_moves(), max_moves = rec_get_max_moves();
+        std::snprintf(text, sizeof text, brix_text("INTERFACE", moves == max_moves ? 16 : 17), moves, max_moves);
+        outlined(text, 560, 98, 103, 106);
+        if (current_source == 1) {
+            std::snprintf(text, sizeof text, brix_text("INTERFACE", 18), current_room + 1);
+            outlined(text, 560, 78, 103, 106);
+        }
+    }
+
+    draw_balloons(page, 0);
+    draw_balloons(page, 1);
+
+    if (show_message_count > 0) outlined(message_string, 320, 400, 31, 15);
+    if (showing_info == 1) draw_instructions();
+
+    ruko_draw_mouse_cursor(page);
+    ruko_fade_palette_moment(ruko_black_palette, game_palette(3), std::min(8 * game_ticks, 256));
+    ruko_blit_back_page();
+    ruko_flip_screen();
+}
+
+void vhand_button(guie *e, int, int, int, int message)
+{
+    int n = static_cast<int>(e->data[3]);
+    int p = (e->flags & 3) == 3 ? 1 : 0;
+    switch (message) {
+    case GUI_DRAW: {
+        ruko_bitmap *bmp = e->bmp;
+        if (!bmp) return;
+        int hover = 0;
+        if (ruko_bitmap *chart = pod_bitmap(10, 8)) {
+            hover = ruko_getpixel(chart, n, 0);
+            if (hover == 0) hover = ruko_getpixel(chart, 0, 0);
+        }
+        if (ruko_bitmap *mask = pod_bitmap(10, 41))
+            ruko_draw_sprite_shadow(mask, bmp, 1, 1, e->x + 1, e->y + 1, e->w - 2, e->h - 2, dark_col2);
+        if (e->flags & GUI_FLAG_OVER)
+            ruko_rectfill(bmp, e->x + 1, e->y + 1 + p, e->x + e->w - 2, e->y + e->h - 2 + p, hover);
+        if (ruko_bitmap *body = pod_bitmap(10, 24)) {
+            ruko_draw_sprite(body, bmp, 0, 0, e->x, e->y + p, e->w - 10, body->h);
+            ruko_draw_sprite(body, bmp, 110, 0, e->x + e->w - 10, e->y + p, 10, body->h);
+        }
+        char label[256] = "?";
+        if (n >= 0 && n <= 38) std::snprintf(label, sizeof label, "%s", brix_text("BUTTON_NAME", n));
+        if (n >= 200) {
+            label[0] = 0;
+            if (ruko_bitmap *pic = pod_bitmap(10, n % 2 == 0 ? 48 : 49))
+                ruko_draw_sprite(pic, bmp, 0, 0, e->x, e->y + p, pic->w, pic->h);
+        }
+        if (n == 12) std::snprintf(label, sizeof label, "%s", brix_text("INTERFACE", cconfig.windowed == 0 ? 12 : 11));
+        if (n == 13)
+            std::snprintf(label, sizeof label, brix_text("INTERFACE", 0),
+                          button_room[current_player * 3 + current_set] + 1);
+        static const int32_t lang_of[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'), LANG_CODE('d', 'e'),
+                                           LANG_CODE('e', 's')};
+        if (n >= 34 && n <= 37 && language_code == lang_of[n - 34])
+            if (ruko_bitmap *mark = pod_bitmap(10, 49)) ruko_draw_sprite(mark, bmp, 0, 0, e->x, e->y, 20, 20);
+        cpod *f = ruko_get_text_width(label, font(100)) <= e->w - 4 ? font(100) : font(101);
+        ruko_draw_text_phat(bmp, label, f, e->x + e->w / 2, e->y + 4 + p, 3, 0, 44);
+        if (n == 10 || n == 11) {
+            int volume = n == 10 ? cconfig.sound_volume : cconfig.music_volume;
+            if (ruko_bitmap *pips = pod_bitmap(10, 15))
+                for (int k = 1; k <= 4; k++)
+                    ruko_draw_sprite(pips, bmp, 0, volume / 64 >= k ? 9 : 0, e->x + 60 + 10 * k, e->y + 5 + p, 9, 9);
+        }
+        if (n == 202) ruko_draw_text_ex(bmp, brix_text("PUZZLE_SET", current_set), font(100), e->x + 80, e->y + 4, 3, 15);
+        if (n == 204)
+            ruko_draw_text_ex(bmp, brix_text("PLAYER_NAME", current_player), font(100), e->x + 80, e->y + 4, 3, 15);
+        break;
+    }
+    case GUI_RELEASE:
+        if (e->flags & GUI_FLAG_OVER) menu_option = n; // released on the button, not dragged off
+        break;
+    case GUI_ENTER:
+        if ((n == 13 || n == 200 || n == 201) && (e->flags & GUI_FLAG_OVER) && menu_option == 0)
+            select_current_room(button_room[current_player * 3 + current_set]);
+        e->data[5] = ruko_get_time();
+        play_sound(2);
+        break;
+    case GUI_HOVER:
+    case GUI_HELD:
+        if (n == 13 || n == 200 || n == 201) show_room_t = 1;
+        break;
+    case GUI_PRESS:
+        play_sound(3);
+        break;
+    }
+}

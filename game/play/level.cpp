@@ -1,0 +1,431 @@
+// Level play: the room's loop, its buttons and keys, the solved test and the saved solution.
+#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ruko.h"
+#include "game/play/brix.h"
+#include "game/rules/eater.h"
+#include "game/rules/moves.h"
+#include "game/rules/player.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+#include "game/rules/standins.h"
+
+int ruko_save_tga(const char *path, ruko_bitmap *bmp, int frisky);
+
+int32_t menu_option = 0, menu_mode = 0;
+int32_t room_was_solved = 0, finished_level_count = 0;
+int32_t game_ticks = 0;
+int32_t show_message_count = 0;
+char message_string[256];
+int32_t last_room = 0;
+int32_t showing_info = 0;
+int32_t modifier_key_down = 0;
+int32_t current_source = 1;
+int32_t show_room_t = 0;
+int32_t instructions_page = 0;
+const char *set_name[3] = {"Easy", "Medium", "Hard"};
+
+// Side buttons: x, y, two unused values, data[2], width, command.
+static const int32_t button_dat[6][7] = {
+    {500, 100, 200, 0, 0, 58, 14}, {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
+    {500, 170, 200, 0, 0, 120, 4}, {500, 200, 200, 0, 0, 120, 2}, {500, 230, 200, 0, 0, 120, 26},
+};
+static const int32_t button_dat_options[6][7] = {
+    {500, 100, 200, 0, 0, 120, 10}, {500, 130, 200, 0, 0, 120, 11}, {500, 160, 200, 0, 0, 120, 12},
+    {500, 190, 200, 0, 0, 120, 25}, {500, 220, 200, 0, 0, 120, 24}, {500, 250, 200, 0, 0, 120, 8},
+};
+static const int32_t button_dat_exit[7][7] = {
+    {500, 100, 200, 0, 0, 58, 14},  {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
+    {500, 170, 200, 0, 0, 120, 4},  {500, 200, 200, 0, 0, 120, 2}, {500, 260, 200, 0, 0, 58, 28},
+    {562, 260, 200, 0, 0, 58, 27},
+};
+static const int32_t button_dat_restart[7][7] = {
+    {500, 100, 200, 0, 0, 58, 14},  {562, 100, 200, 0, 0, 58, 15}, {500, 150, 200, 0, 0, 58, 16},
+    {562, 150, 200, 0, 0, 58, 27},  {500, 190, 200, 0, 0, 120, 4}, {500, 220, 200, 0, 0, 120, 2},
+    {500, 250, 200, 0, 0, 120, 26},
+};
+
+void load_internal_puzzle(int room, int set)
+{
+    int i = set * 40 + room;
+    if (i < 0 || i >= 120 || !internal_puzzle[i]) return;
+    copy_puzzle(puzzle, internal_puzzle[i]);
+    current_source = 1;
+}
+
+void level_init()
+{
+    show_message_count = 0;
+    last_eater_x = last_eater_y = -20;
+}
+
+static void add_buttons(const int32_t (*rows)[7], int count)
+{
+    for (int i = 0; i < count; i++) {
+        const int32_t *r = rows[i];
+        int e = ruko_add_guie(ruko_back_page, r[0], r[1] + 30, r[5], 20, 0, vhand_button);
+        if (guie *g = ruko_get_gui_element(e)) {
+            g->data[2] = r[4];
+            g->data[3] = r[6];
+        }
+    }
+}
+
+void brix_generate_ingame_interface()
+{
+    ruko_gui_clear();
+    int board = ruko_add_guie(ruko_back_page, 0, 0, 480, 480, 0, vhand_board);
+    if (guie *g = ruko_get_gui_element(board)) g->data[0] = 0;
+    int cont = ruko_add_guie(ruko_back_page, 260, 500, 120, 20, 0, vhand_button);
+    if (guie *g = ruko_get_gui_element(cont)) {
+        g->data[2] = 0;
+        g->data[3] = 30;
+    }
+    switch (menu_mode) {
+    case 0: add_buttons(button_dat, 6); break;
+    case 1: add_buttons(button_dat_options, 6); break;
+    case 2: add_buttons(button_dat_exit, 7); break;
+    case 3: add_buttons(button_dat_restart, 7); break;
+    }
+}
+
+void empty_level_pools()
+{
+    for (cpod *pool : {eater, sparkle, balloon, crumb})
+        if (pool) cpod_clear(pool);
+}
+
+void show_message(const char *text)
+{
+    size_t n = text ? strnlen(text, sizeof message_string - 1) : 0;
+    if (n) std::memcpy(message_string, text, n);
+    message_string[n] = 0;
+    show_message_count = 300;
+}
+
+static void message_line(int line)
+{
+    show_message(brix_text("INTERFACE", line));
+}
+
+static csound *sound_item(int n)
+{
+    if (!cconfig.sound_on || !ruko_sound_inited) return nullptr;
+    return static_cast<csound *>(cpod_get_item(gfx_pod[12], n, CPOD_SOUND));
+}
+
+void play_sound(int n)
+{
+    csound *s = sound_item(n);
+    if (!s) return;
+    if ((n == 20 || s->loop) && ruko_sound_is_playing(s)) return;
+    ruko_play_sound(s);
+}
+
+void stop_sound(int n)
+{
+    if (csound *s = sound_item(n)) ruko_stop_sound(s);
+}
+
+void take_tga_screen_shot()
+{
+    char name[512], path[1024];
+    for (int n = 1; n < 10000; n++) {
+        if (current_source == 2) {
+            if (n == 1) std::snprintf(name, sizeof name, "Quillmoor %s.tga", puzzle->title);
+            else std::snprintf(name, sizeof name, "Quillmoor %s (%d).tga", puzzle->title, n);
+        } else {
+            if (n == 1) std::snprintf(name, sizeof name, "Quillmoor %s %d.tga", set_name[current_set], current_room + 1);
+            else
+                std::snprintf(name, sizeof name, "Quillmoor %s %d (%d).tga", set_name[current_set], current_room + 1, n);
+        }
+        // A room title is the player's text: keep it to one file name inside the desktop folder.
+        for (char *c = name; *c; c++)
+            if (*c == '/' || *c == '\\') *c = '_';
+        ruko_prefix_with_desktop_path(name, path);
+        if (!ruko_file_exists(path)) break;
+    }
+    char text[600];
+    if (ruko_save_tga(path, ruko_back_page, 0) == 0) {
+        std::snprintf(text, sizeof text, "Saved screenshot as \"%s\"", name);
+        show_message(text);
+    }
+}
+
+void save_screen_shot()
+{
+    cpod *pod = ruko_load_pod("out.pod");
+    if (!pod) pod = ruko_create_pod(0);
+    int a = cpod_add_item(pod, CPOD_PALETTE, ruko_palette);
+    int b = cpod_add_item(pod, CPOD_BITMAP, ruko_back_page);
+    ruko_save_pod("out.pod", pod);
+    // The palette and the back page are not the pod's to free.
+    if (a >= 0) cpod_delete_item_soft(pod, a);
+    if (b >= 0) cpod_delete_item_soft(pod, b);
+    ruko_destroy_pod(pod);
+    ruko_save_tga("out.tga", ruko_back_page, 0);
+}
+
+void check_finished_level()
+{
+    if (!move_was_made) return;
+    int count = 0;
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            int c = layer_get(puzzle, 0, x, y);
+            if (c >= CODE_CHOC_W && c <= CODE_CHOC_S) count++;
+        }
+    if (count == 0) {
+        if (finished_level_count == 0) {
+            room_was_solved = 1;
+            play_sound(5);
+            stop_sound(21);
+            finished_level_count = 1;
+            process_finished_level();
+        }
+        if (finished_level_count == 100) {
+            cmusic_play(comp_music, 0, 0, 1);
+            if (cconfig.music_volume == 0) play_sound(6);
+        }
+    } else {
+        finished_level_count = 0;
+    }
+}
+
+void process_finished_level()
+{
+    if (rec_get_max_moves() >= rec_get_old_max_moves() && rec_get_old_max_moves() != 0) return;
+    if (current_source == 2) {
+        char path[512];
+        level_solution_filename(puzzle, path, sizeof path);
+        rec_save(path);
+        return;
+    }
+    int i = current_set * 40 + current_room;
+    if (i >= 0 && i < 120) rec_save_to_string(&player_solution[i]);
+}
+
+void do_shuffle()
+{
+    for (int i = 0; i < 5000; i++) {
+        int x = ruko_random(15), y = ruko_random(15);
+        int code = layer_get(puzzle, 0, x, y);
+        if (!((code >= CODE_CHOC_W && code <= CODE_CHOC_S) || code == CODE_BLOCK)) continue;
+        bool horizontal = (ruko_random(256) & 32) != 0;
+        int d = 2 * ruko_random(2) - 1;
+        // Picked up and pushed one cell as a player's move, recorded the same way.
+        move_type = code;
+        find_group(move_bmp, x, y);
+        for (int c : {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x), int_to_hex(y)}) rec_add_code(c);
+        move_piece(horizontal ? d : 0, horizontal ? 0 : d);
+        if (move_type) rec_check_last_move(move_type);
+        move_type = 0;
+    }
+}
+
+static bool key_held(int code)
+{
+    return ruko_get_key_state(code) != 0;
+}
+
+void process_keys()
+{
+    bool modifier = key_held(305) || key_held(306) || key_held(309) || key_held(310);
+    bool z = key_held(122), yk = key_held(121);
+    if (modifier && (z || yk)) {
+        int now = ruko_get_time();
+        bool act = false;
+        if (modifier_key_down == 0) {
+            modifier_key_down = now + 500;
+            act = true;
+        } else if (now > modifier_key_down + 50) {
+            modifier_key_down = now;
+            act = true;
+        }
+        if (act) {
+            if (z) rec_undo();
+            else rec_redo();
+        }
+    } else {
+        modifier_key_down = 0;
+    }
+
+    while (ruko_keypressed()) {
+        int key = 0;
+        while (ruko_keypressed()) key = ruko_readkey();
+        if (key == 27) menu_option = 5;
+        else if (key == 32 && room_was_solved) menu_option = 5;
+        else if (key == 41) save_screen_shot();
+        if (key_held(276)) rec_undo();
+        if (key_held(275)) rec_redo();
+        switch (key) {
+        case 'u': case 8: rec_undo(); break;
+        case 'U': case 13: rec_redo(); break;
+        case 'p': take_tga_screen_shot(); break;
+        case 'L': show_black_line = !show_black_line; break;
+        case 'b':
+            if (balloon && balloon->count < 127) make_balloon(ruko_random(640) * 65536, 520 * 65536);
+            break;
+        default: break;
+        }
+    }
+    if (current_source == 2 && key_held(49)) {
+        show_message("Shuffle!");
+        do_shuffle();
+    }
+}
+
+void select_current_room(int r)
+{
+    current_room = r < 0 ? 0 : r > 39 ? 39 : r;
+}
+
+void process_common_menu_option()
+{
+    switch (menu_option) {
+    case 10:
+        cconfig.sound_volume += 64;
+        if (cconfig.sound_volume > 256) cconfig.sound_volume = 0;
+        ruko_set_sound_volume(cconfig.sound_volume);
+        break;
+    case 11:
+        cconfig.music_volume += 64;
+        if (cconfig.music_volume > 256) cconfig.music_volume = 0;
+        ruko_set_music_volume(cconfig.music_volume);
+        break;
+    case 12:
+        if (cconfig.windowed == 2) cconfig.windowed = 1;
+        else cconfig.windowed = cconfig.windowed == 0 ? 1 : 0;
+        ruko_set_screen(640, 480, 8, cconfig.windowed != 0 ? 7 : 11);
+        break;
+    case 206:
+        if (instructions_page > 0) instructions_page--;
+        break;
+    case 207:
+        if (instructions_page < 6) instructions_page++;
+        break;
+    default:
+        break;
+    }
+}
+
+static void leave_room()
+{
+    ruko_gui_clear();
+    empty_level_pools();
+    if (room_was_solved) cmusic_stop(comp_music, 600);
+    ruko_fade_palette_down(ruko_palette, 16);
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    ruko_rest(100);
+    if (room_was_solved) save_player_solutions();
+    if (current_source == 1) cmusic_play(title_music, 1000, ruko_random(8) + 1, 1);
+}
+
+void do_level()
+{
+    animal_was_eaten = 0;
+    last_room = current_set * 40 + current_room;
+    room_was_solved = 0;
+    move_was_made = 0;
+    menu_mode = 0;
+    ruko_set_palette(ruko_black_palette);
+    gfx_calculate_dark_col(game_palette(3));
+    level_init();
+    brix_generate_ingame_interface();
+    empty_level_pools();
+    finished_level_count = 0;
+    load_level_solution();
+    menu_option = 0;
+    game_ticks = 0;
+    ruko_reset_timer();
+
+    do {
+        menu_option = 0;
+        process_keys();
+        move_all();
+        draw_frame();
+        ruko_handle_messages();
+        process_common_menu_option();
+        switch (menu_option) {
+        case 2:
+            instructions_enter();
+            break;
+        case 4:
+            menu_mode = 1;
+            brix_generate_ingame_interface();
+            break;
+        case 8:
+        case 27:
+            menu_mode = 0;
+            brix_generate_ingame_interface();
+            break;
+        case 14:
+            current_player_stats()->undos++;
+            rec_undo();
+            empty_level_pools();
+            finished_level_count = 0;
+            move_was_made = 0;
+            break;
+        case 15:
+            rec_redo();
+            if (eater) cpod_clear(eater);
+            finished_level_count = 0;
+            move_was_made = 0;
+            break;
+        case 16:
+            current_player_stats()->restarts++;
+            rec_restart();
+            if (eater) cpod_clear(eater);
+            if (crumb) cpod_clear(crumb);
+            menu_mode = 0;
+            brix_generate_ingame_interface();
+            cmusic_stop(comp_music, 600);
+            if (balloon) cpod_clear(balloon);
+            if (sparkle) cpod_clear(sparkle);
+            load_level_solution();
+            finished_level_count = 0;
+            move_was_made = 0;
+            break;
+        case 23:
+            brix_generate_ingame_interface();
+            showing_info = 0;
+            break;
+        case 24:
+            message_line(rec_save_to_clipboard() == 0 ? 5 : 4);
+            menu_mode = 0;
+            brix_generate_ingame_interface();
+            break;
+        case 25: {
+            int r = rec_load_from_clipboard();
+            if (r >= 0 && r <= 2) message_line(r == 0 ? 6 : r == 1 ? 7 : 8);
+            menu_mode = 0;
+            brix_generate_ingame_interface();
+            break;
+        }
+        case 26:
+            if (finished_level_count > 0) {
+                menu_option = 5;
+            } else {
+                menu_mode = 2;
+                brix_generate_ingame_interface();
+            }
+            break;
+        case 28:
+            if (menu_mode == 2) menu_option = 5;
+            break;
+        case 29:
+            menu_mode = 3;
+            brix_generate_ingame_interface();
+            break;
+        case 30:
+            menu_option = 5;
+            break;
+        default:
+            break;
+        }
+    } while (menu_option != 5);
+    leave_room();
+}

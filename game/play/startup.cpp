@@ -1,0 +1,280 @@
+// The game's entry, start-up and shutdown, the data archive, the language and its settings.
+#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/ruko.h"
+#include "engine/core/script.h"
+#include "game/play/brix.h"
+#include "game/rules/eater.h"
+#include "game/rules/moves.h"
+#include "game/rules/player.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+#include "game/rules/standins.h"
+
+cpod *gfx_pod[256];
+struct stable *stable = nullptr;
+int32_t language_code = LANG_CODE('e', 'n');
+int32_t current_set = 0, current_player = 0, current_room = 0;
+int32_t button_room[15];
+char loadsave_path[512];
+int32_t show_black_line = 1;
+int32_t first_execution = 0;
+int32_t brix_config_loaded = 0;
+cmusic *title_music = nullptr, *comp_music = nullptr;
+int start_set = -1, start_room = -1;
+
+static int pod_inited = 0;
+
+const char *brix_text(const char *key, int line)
+{
+    return ruko_sts(stable, key, line);
+}
+
+void brix_init_config()
+{
+    first_execution = 1;
+    ruko_debug("brix_init_config: Setting default configuration.\n");
+    cconfig.sound_on = 1;
+    cconfig.force_32 = ruko_is_force_32_fast();
+    cconfig.sound_volume = 256;
+    cconfig.music_volume = 192;
+    show_black_line = 1;
+    current_player = 0;
+    current_set = 0;
+    for (auto &r : button_room) r = 0;
+}
+
+static bool starts_with(const char *line, const char *key)
+{
+    return std::strncmp(line, key, std::strlen(key)) == 0;
+}
+
+void brix_load_config(const char *text)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s", text ? text : "");
+    if (starts_with(line, "current_player")) std::sscanf(line + 14, " %d", &current_player);
+    if (starts_with(line, "current_set")) std::sscanf(line + 11, " %d", &current_set);
+    if (starts_with(line, "show_black_line")) std::sscanf(line + 15, " %d", &show_black_line);
+    if (starts_with(line, "language")) {
+        char a = 0, b = 0;
+        if (std::sscanf(line + 8, " %c%c", &a, &b) == 2)
+            language_code = (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
+    }
+    if (starts_with(line, "button_room")) {
+        int v[15];
+        int n = std::sscanf(line + 11, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
+        for (int i = 0; i < n && i < 15; i++) button_room[i] = v[i];
+    }
+    if (starts_with(line, "path")) {
+        const char *value = std::strlen(line) > 5 ? line + 5 : "";
+        std::snprintf(loadsave_path, sizeof loadsave_path, "%s", value);
+        char *cut = nullptr;
+        for (char *c = loadsave_path; *c; c++)
+            if (*c == '/' || *c == '\\') cut = c;
+        if (cut) cut[1] = 0;
+        else loadsave_path[0] = 0;
+    }
+    if (current_set < 0) current_set = 0;
+    if (current_set > 2) current_set = 2;
+    if (current_player < 0) current_player = 0;
+    if (current_player > 4) current_player = 4;
+    brix_config_loaded = 1;
+}
+
+void brix_save_config(ruko_file *out)
+{
+    char line[600];
+    auto put = [&](const char *text) { ruko_fwrite(text, 1, static_cast<int>(std::strlen(text)), out); };
+    std::snprintf(line, sizeof line, "current_set %d\n", current_set);
+    put(line);
+    std::snprintf(line, sizeof line, "current_player %d\n", current_player);
+    put(line);
+    put("button_room ");
+    for (int r : button_room) {
+        std::snprintf(line, sizeof line, "%d ", r);
+        put(line);
+    }
+    put("\n");
+    std::snprintf(line, sizeof line, "path %s\n", loadsave_path);
+    put(line);
+    std::snprintf(line, sizeof line, "show_black_line %d\n", show_black_line);
+    put(line);
+    std::snprintf(line, sizeof line, "language %c%c\n", (language_code >> 8) & 255, language_code & 255);
+    put(line);
+}
+
+void load_language_table()
+{
+    if (stable) ruko_destroy_stable(stable);
+    stable = nullptr;
+    int item = 0;
+    if (language_code == LANG_CODE('f', 'r')) item = 1;
+    else if (language_code == LANG_CODE('d', 'e')) item = 2;
+    else if (language_code == LANG_CODE('e', 's')) item = 3;
+    auto *f = static_cast<ruko_file *>(cpod_get_item(gfx_pod[28], item, CPOD_FILE));
+    if (!f) return;
+    ruko_fseek(f, 0, SEEK_SET);
+    stable = ruko_load_stable_from_file(f);
+}
+
+void load_all_pods()
+{
+    char path[1024];
+    ruko_prefix_with_program_path("brix.dat", path);
+    if (ruko_load_pod_set(path, gfx_pod) == 0) return;
+    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) return;
+#ifdef QM_DATA_DIR
+    // An installed game keeps its archive in the data folder the install made.
+    if (ruko_load_pod_set(QM_DATA_DIR "/brix.dat", gfx_pod) == 0) return;
+#endif
+    if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0) ruko_fatal_error("Could not load brix.dat");
+    ruko_save_pod_set("brix.dat", gfx_pod);
+}
+
+void pod_init()
+{
+    if (pod_inited) return;
+    pod_inited = 1;
+    cpod_set_init(gfx_pod);
+    sparkle = ruko_create_pea_pod(4096, sizeof(sparkle_rec));
+    crumb = ruko_create_pea_pod(2048, sizeof(crumb_rec));
+    balloon = ruko_create_pea_pod(128, sizeof(balloon_rec));
+    flag = ruko_create_pea_pod(16, 64);
+    rules_init();
+}
+
+void pod_exit()
+{
+    if (!pod_inited) return;
+    pod_inited = 0;
+    rules_exit();
+    for (cpod **pool : {&sparkle, &crumb, &balloon, &flag}) {
+        ruko_destroy_pod(*pool);
+        *pool = nullptr;
+    }
+    cpod_set_clear(gfx_pod);
+}
+
+void brix_init()
+{
+    ruko_set_application_title("Quillmoor");
+    ruko_init();
+    if (!brix_config_loaded) brix_init_config();
+
+    ruko_gfx_init();
+    int flags = cconfig.windowed == 0 ? 11 : cconfig.windowed == 2 ? 19 : 7;
+    ruko_set_screen(640, 480, 8, flags);
+
+    pod_init();
+    draw_init();
+    ruko_sound_init(16);
+    load_all_pods();
+    // The archive cannot carry a sound's loop flag: the held magic block's shimmer loops.
+    if (auto *shimmer = static_cast<csound *>(cpod_get_item(gfx_pod[12], 25, CPOD_SOUND))) shimmer->loop = 1;
+
+    load_language_table();
+
+    title_music = ruko_create_music();
+    comp_music = ruko_create_music();
+    cmusic_load_from_file(title_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 0, CPOD_FILE)));
+    cmusic_load_from_file(comp_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 1, CPOD_FILE)));
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    ruko_set_mouse_bmp(pod_bitmap(1, 2));
+    ruko_set_mouse_focus(1, 1);
+
+    gfx_init();
+    gfx_set_palette(game_palette(3));
+
+    for (int i = 0; i < 120; i++) {
+        if (!internal_puzzle[i]) internal_puzzle[i] = create_puzzle(15, 15);
+        auto *bmp = static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30 + i / 40], i % 40, CPOD_BITMAP));
+        if (bmp) convert_bmp_to_puzzle(bmp, internal_puzzle[i]);
+        std::free(player_solution[i]);
+        player_solution[i] = nullptr;
+    }
+    load_player_solutions();
+    ruko_srand(ruko_get_time());
+    rec_init();
+}
+
+void brix_exit()
+{
+    rec_exit();
+    save_player_solutions();
+    for (int i = 0; i < 120; i++) {
+        destroy_puzzle(internal_puzzle[i]);
+        internal_puzzle[i] = nullptr;
+        std::free(player_solution[i]);
+        player_solution[i] = nullptr;
+    }
+    gfx_exit();
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    ruko_rest(100);
+    draw_exit();
+    pod_exit();
+    ruko_destroy_music(title_music);
+    ruko_destroy_music(comp_music);
+    title_music = comp_music = nullptr;
+    if (stable) ruko_destroy_stable(stable);
+    stable = nullptr;
+}
+
+static void opening_sequence()
+{
+    // The animated logo comes with the title screen.
+}
+
+int SDL_main(int argc, char **argv)
+{
+    for (int i = 1; i + 2 < argc; i++) {
+        if (std::strcmp(argv[i], "--room") == 0 && i + 2 < argc) {
+            start_set = std::atoi(argv[i + 1]) - 1;
+            start_room = std::atoi(argv[i + 2]) - 1;
+            break;
+        }
+    }
+    ruko_force_frisky();
+    ruko_set_exit_func(brix_exit);
+    ruko_set_load_config_func(brix_load_config);
+    ruko_set_save_config_func(brix_save_config);
+    ruko_set_argv0(argc > 0 ? argv[0] : "quillmoor");
+    std::snprintf(ruko_debug_string, sizeof ruko_debug_string, "argv0 %s\n", ruko_argv0);
+    ruko_debug(ruko_debug_string);
+    brix_init();
+
+    ruko_rest(300);
+    opening_sequence();
+    ruko_rest(300);
+
+    // Until the title screen exists the game plays one room: the one asked for, else Easy 1.
+    current_set = start_set >= 0 && start_set <= 2 ? start_set : 0;
+    current_room = start_room >= 0 && start_room <= 39 ? start_room : 0;
+    load_internal_puzzle(current_room, current_set);
+    do_level();
+
+    cmusic_stop(title_music, 500);
+    ruko_fade_palette_down(ruko_palette, 16);
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    ruko_rest(100);
+    ruko_exit();
+    return 0;
+}
+
+// The engine's generic loop wants these; the game drives its own loops instead.
+void ruko_main_init() {}
+void ruko_main_update() {}
+void ruko_main_draw() {}
+void ruko_main_exit() {}
+
+const char *interface_string(int line)
+{
+    return brix_text("INTERFACE", line);
+}
