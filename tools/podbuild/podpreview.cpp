@@ -48,7 +48,8 @@ struct canvas {
 
 std::vector<uint8_t> game_palette(cpod** set, bool editor) {
   std::vector<uint8_t> pal(768);
-  for (int i = 0; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(i);
+  // Without palettes in the archive, a light grey ramp keeps every non-zero index visible.
+  for (int i = 1; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(96 + i * 159 / 255);
   cpod* p0 = set[0];
   auto item = [&](int n) { return static_cast<uint8_t*>(cpod_get_item(p0, n, CPOD_PALETTE)); };
   if (!p0) return pal;
@@ -64,6 +65,16 @@ uint8_t brightest(const std::vector<uint8_t>& pal) {
   for (int i = 1; i < 256; ++i) {
     int s = pal[i * 3] + pal[i * 3 + 1] + pal[i * 3 + 2];
     if (s > score) score = s, best = i;
+  }
+  return static_cast<uint8_t>(best);
+}
+
+// The darkest colour other than 0, for backgrounds that must differ from transparent black.
+uint8_t dimmest(const std::vector<uint8_t>& pal) {
+  int best = 1, score = 1 << 20;
+  for (int i = 1; i < 256; ++i) {
+    int s = pal[i * 3] + pal[i * 3 + 1] + pal[i * 3 + 2];
+    if (s > 30 && s < score) score = s, best = i;
   }
   return static_cast<uint8_t>(best);
 }
@@ -118,14 +129,15 @@ int sheet_of_font(cpod* pod, int p, const std::vector<uint8_t>& pal, const std::
   int cell_w = std::max(cw * scale, 14) + 6, cell_h = ch * scale + 10;
   canvas c(cols * cell_w + 8, (n + cols - 1) / cols * cell_h + 8, 0);
   uint8_t ink = brightest(pal);
+  uint8_t box = dimmest(pal);
   for (int i = 0; i < n; ++i) {
     auto* b = static_cast<ruko_bitmap*>(cpod_get_item(pod, i, CPOD_BITMAP));
     int x = 4 + (i % cols) * cell_w, y = 4 + (i / cols) * cell_h;
     c.label(x, y, std::to_string(first + i), ink);
     if (!b || b->depth != 8) continue;
-    // The glyph's box in a dim frame colour, so widths and the baseline show.
+    // The glyph's box in a dim colour, so widths and the baseline show.
     for (int j = 0; j < b->h * scale; ++j)
-      for (int k = 0; k < b->w * scale; ++k) c.put(x + k, y + 7 + j, 1);
+      for (int k = 0; k < b->w * scale; ++k) c.put(x + k, y + 7 + j, box);
     c.blit(b, x, y + 7, scale);
   }
   (void)p;
