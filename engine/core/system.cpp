@@ -198,7 +198,9 @@ char *ruko_prefix_with_program_path(const char *name, char *output)
     for (const char *p = ruko_argv0; *p; p++)
         if (*p == '/' || *p == '\\') sep = p;
     if (!sep) return join_into(output, "", name);
-    return join_into(output, std::string(ruko_argv0, (size_t)(sep - ruko_argv0)), name);
+    std::string whole = std::string(ruko_argv0, (size_t)(sep - ruko_argv0)) + "/" + (name ? name : "");
+    copy_text(output, 512, whole.c_str());
+    return output;
 }
 
 void ruko_create_osx_launch_html_string(const char *address, char *output, int output_size)
