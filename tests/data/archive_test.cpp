@@ -7,6 +7,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/pod.h"
+#include "engine/files/stable.h"
 #include "engine/gfx/bitmap.h"
 #include "tests/data/archive_util.h"
 #include "tools/podbuild/lang.h"
@@ -103,5 +104,28 @@ TEST(Archive, LanguageItemsAreTheConvertedSources) {
     ASSERT_TRUE(convert_table_source(files[i], utf8, latin1, entries, err)) << err;
     ASSERT_GE(f->size, static_cast<int>(latin1.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(f->data), latin1.size()), latin1) << files[i];
+  }
+}
+
+TEST(Archive, TheGamesTableReaderSeesWhatTheBuilderChecked) {
+  cpod** set = built_archive();
+  const char* files[] = {"en.txt", "fr.txt", "de.txt", "es.txt"};
+  for (int i = 0; i < 4; ++i) {
+    auto* f = static_cast<ruko_file*>(cpod_get_item(set[28], i, CPOD_FILE));
+    ASSERT_NE(f, nullptr);
+    std::string utf8, latin1, err;
+    std::vector<table_entry> entries;
+    ASSERT_TRUE(read_whole_file(source_path(std::string("data/lang/") + files[i]), utf8));
+    ASSERT_TRUE(convert_table_source(files[i], utf8, latin1, entries, err)) << err;
+    f->pos = 0;
+    stable* t = ruko_load_stable_from_file(f);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->nkeys, static_cast<int>(entries.size())) << files[i];
+    for (const table_entry& e : entries) {
+      ASSERT_EQ(cdict_entries(t, e.key.c_str()), static_cast<int>(e.lines.size())) << files[i] << " " << e.key;
+      for (size_t n = 0; n < e.lines.size(); ++n)
+        EXPECT_EQ(ruko_sts(t, e.key.c_str(), static_cast<int>(n)), e.lines[n]) << files[i] << " " << e.key << " " << n;
+    }
+    ruko_destroy_stable(t);
   }
 }

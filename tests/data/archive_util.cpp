@@ -2,7 +2,7 @@
 #include "tests/data/archive_util.h"
 
 #include "engine/files/pod.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/text.h"
 
 std::string source_path(const std::string& relative) { return std::string(QM_SOURCE_DIR) + "/" + relative; }
 std::string binary_path(const std::string& relative) { return std::string(QM_BINARY_DIR) + "/" + relative; }
@@ -21,15 +21,10 @@ cpod** built_archive() {
 int text_width(int font_pod, const std::string& text) {
   cpod* font = built_archive()[font_pod];
   if (!font) return 1 << 20;
-  bool full = font->count % 256 == 0;
-  int w = 0, n = 0;
-  for (unsigned char c : text) {
-    int index = full ? c : c - 32;
-    if (index < 0 || index >= (full ? 256 : 96)) continue;
-    auto* g = static_cast<ruko_bitmap*>(cpod_get_item(font, index, CPOD_BITMAP));
-    if (!g) continue;
-    w += g->w + 1;
-    ++n;
-  }
-  return w - 1;
+  // The pages and buttons measure with the default spacing of one pixel.
+  int spacing = ruko_get_text_spacing();
+  ruko_set_text_spacing(1);
+  int w = ruko_get_text_width(text.c_str(), font);
+  ruko_set_text_spacing(spacing);
+  return w;
 }

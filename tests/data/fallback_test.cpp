@@ -12,6 +12,7 @@
 
 #include "engine/files/container.h"
 #include "engine/files/pod.h"
+#include "game/play/brix.h"
 #include "tests/data/archive_util.h"
 #include "tools/podbuild/lang.h"
 
@@ -99,4 +100,33 @@ TEST(PodList, PackerRefusesABadListNamingTheLine) {
   std::string output;
   EXPECT_EQ(run_podpack(dir.path + "/absent.txt", out, output), 1);
   EXPECT_NE(output.find("absent.txt: cannot be read"), std::string::npos) << output;
+}
+
+TEST(PodList, TheGameStartsFromTheListAndLeavesTheArchiveForNextTime) {
+  temp_dir dir;
+  ASSERT_NE(access(QM_DATA_DIR "/brix.dat", F_OK), 0) << "an installed archive would be read first";
+  std::string list;
+  ASSERT_TRUE(read_whole_file(binary_path("pods/pods.txt"), list));
+  std::ofstream(dir.path + "/pods.txt") << list;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+
+  load_all_pods();
+  bool from_list = gfx_pod[28] && gfx_pod[100];
+  cpod_set_clear(gfx_pod);
+  std::string written, built;
+  bool wrote = read_whole_file("brix.dat", written);
+  // The next start must not need the list any more.
+  std::remove("pods.txt");
+  load_all_pods();
+  bool from_archive = gfx_pod[28] && gfx_pod[100];
+  cpod_set_clear(gfx_pod);
+  ASSERT_EQ(chdir(here), 0);
+
+  EXPECT_TRUE(from_list);
+  ASSERT_TRUE(wrote) << "no brix.dat was written beside the list";
+  ASSERT_TRUE(read_whole_file(binary_path("bin/brix.dat"), built));
+  EXPECT_TRUE(written == built);
+  EXPECT_TRUE(from_archive);
 }
