@@ -3,7 +3,3 @@
 #include "engine/gfx/text.h"
 #include "engine/gfx/video.h"
 
-// ---- TGA writing (engine/files/image.cpp) --------------------------------------------------
-struct ruko_bitmap;
-int ruko_save_tga(const char *, ruko_bitmap *, int) { return 1; }
-// ---- end TGA writing -----------------------------------------------------------------------
