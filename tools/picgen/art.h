@@ -71,6 +71,9 @@ struct BoardPieces {
 };
 BoardPieces& board_pieces();
 
+// Bevelled lettering in a TrueType font, trimmed to its ink.
+Pic make_logo_picture(const std::string& font, const std::string& text, int px, Rgb face, Rgb face2, Rgb rim);
+
 }  // namespace picgen
 
 namespace picgen {

@@ -328,6 +328,36 @@ void write_previews(const Art& art, const std::string& dir) {
     std::snprintf(name, sizeof name, "/room_style%d_preview.png", s);
     write_png(dir + name, th, pal, 2);
   }
+  // The title screen as the main menu shows it, and dimmed as in the room map.
+  if (item(art, 10, 2)) {
+    Pic t = *item(art, 10, 2);
+    const int flags[9][2] = {{188, 97}, {156, 167}, {221, 167}, {108, 225}, {269, 225}, {76, 289}, {140, 305}, {236, 305}, {300, 289}};
+    for (int i = 0; i < 9; ++i) {
+      const Pic* f = item(art, 10, i == 0 ? 50 : 10 + i % 5);
+      for (int y = 0; y < f->h; ++y)
+        for (int x = 0; x < f->w; ++x) {
+          uint8_t v = f->at(f->w - 1 - x, y);
+          if (v) t.set(flags[i][0] - 12 + x, flags[i][1] - 15 + y, v);
+        }
+    }
+    const Pic* lg = item(art, 10, 6);
+    int lx = 420 - lg->w / 2;
+    for (int y = 0; y < lg->h; ++y)
+      for (int x = 0; x < lg->w; ++x)
+        if (lg->at(x, y)) t.set(lx + x - 5, 80 + y + 5, 139);
+    sprite(t, lg, 0, 0, lg->w, lg->h, lx, 80);
+    for (int b = 0; b < 4; ++b) {
+      int bx = 360, by = 210 + 25 * b;
+      shadow_self(t, item(art, 10, 41), 1, 1, 118, 18, bx + 1, by + 1, art.shades.dark2);
+      sprite(t, item(art, 10, 24), 0, 0, 110, 20, bx, by);
+      sprite(t, item(art, 10, 24), 110, 0, 10, 20, bx + 110, by);
+    }
+    const Pic* i3 = item(art, 10, 3);
+    blit(t, i3, 0, 0, i3->w / 2, i3->h, 320, 400);
+    write_png(dir + "/title.png", t, pal);
+    write_png(dir + "/title_dimmed.png", t, art.ps->dimmed);
+  }
+  if (item(art, 1, 3)) write_png(dir + "/side_panel.png", *item(art, 1, 3), pal, 2);
   // Every floor with every wall style once.
   for (int f = 0; f < 12; ++f) {
     std::vector<std::string> r2 = {
