@@ -6,18 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/sound.h"
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "engine/files/pod_records.h"
-
-// TEMP until the owners' headers declare them.
-struct ruko_bitmap;
-struct csound;
-struct ruko_file;
-int ruko_destroy_bitmap(ruko_bitmap *bmp);
-void ruko_destroy_palette(uint8_t *pal);
-void ruko_destroy_sound(csound *snd);
-int ruko_fclose(ruko_file *f);
-void ruko_free(void *p);
-void ruko_debug(const char *text);
+#include "engine/gfx/bitmap.h"
 
 ruko_destroy_item_hook ruko_destroy_item_func = nullptr;
 
