@@ -357,7 +357,7 @@ void make_title(Art& art) {
   for (int h = 0; h < 2; ++h) {  // room preview frame, brighter while hovered
     const int S = 136;
     Canvas cv(S, S);
-    Sdf fr = box(0, 0, S, S, 3);
+    Sdf fr = box(0, 0, S, S, 0);  // copied opaquely: square corners, no holes
     cv.fill(fr, [&](float x, float y) {
       float d = -fr(x, y);
       Rgb c = scale(h ? ramp("brown", 1) : ramp("brown", 3), bevel_light(fr, x, y, 5, 0.5f));
