@@ -199,6 +199,16 @@ TEST(LanguageTables, TextsFitWhereTheyAreDrawn) {
 }
 
 TEST(LanguageTables, PictureCodesNameAPicture) {
+  // The pictures' own list, which the picture generator draws pod 11 from.
+  std::string list;
+  ASSERT_TRUE(read_whole_file(source_path("data/pictures/instruction-pictures.txt"), list));
+  std::string drawn;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at && list[at] != '#' && list[at] != ' ') drawn += list[at];
+    at = end + 1;
+  }
   for (int l = 0; l < 4; ++l)
     for (int page = 1; page <= 7; ++page)
       for (const std::string& line : tables(l).at("INSTRUCTIONS_" + std::to_string(page)))
@@ -208,6 +218,8 @@ TEST(LanguageTables, PictureCodesNameAPicture) {
           // Any other character silently shows picture 0.
           EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))
               << languages[l] << " page " << page << ": " << line;
+          EXPECT_NE(drawn.find(c), std::string::npos)
+              << languages[l] << " page " << page << " uses picture " << c << ", which no one draws";
         }
 }
 
