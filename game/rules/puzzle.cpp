@@ -35,14 +35,15 @@ bool in_grid(int x, int y) { return x >= 0 && y >= 0 && x < PUZZLE_SIZE && y < P
 
 int link_dir(int value) { return value >= 1 && value <= 4 ? value : 0; }
 
+// Layers are always 8-bit and exactly width x height, so the line table is used directly.
 int layer_get(const struct puzzle *p, int layer, int x, int y) {
     if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return 0;
-    return ruko_getpixel(p->layer[layer], x, y);
+    return p->layer[layer]->line[y][x];
 }
 
 void layer_put(struct puzzle *p, int layer, int x, int y, int value) {
     if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return;
-    ruko_putpixel(p->layer[layer], x, y, value);
+    p->layer[layer]->line[y][x] = static_cast<uint8_t>(value);
 }
 
 struct puzzle *create_puzzle(int w, int h) {

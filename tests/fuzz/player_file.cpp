@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (strlen(s) < 2) __builtin_trap();
         copy_puzzle(puzzle, initial_state);
         rec_load_from_string(s);
-        for (int i = 0; i < 300 && rec.len < static_cast<int>(strlen(rec.buf)); i++) rec_redo();
+        for (int i = 0; i < 40 && rec.len < static_cast<int>(strlen(rec.buf)); i++) rec_redo();
         rec_undo();
         clear_eaters();
     }

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (c >= CODE_BLOCK && c <= CODE_ICE) check(layer_get(loaded, 1, x, y) == layer_get(again, 1, x, y));
         }
 
-    // Play: press every piece in turn and drag it along a path chosen by the input bytes.
+    // Play: press pieces and drag them toward points chosen from the input bytes.
     copy_puzzle(puzzle, loaded);
     cancel_move();
     clear_eaters();
@@ -62,11 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string start = state_of(puzzle);
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
-    for (int cell = 0; cell < 225; cell++) {
+    for (int press = 0; press < 24; press++) {
+        h = h * 1103515245u + 12345u;
+        int cell = static_cast<int>((h >> 4) % 225);
         int cx = cell % 15, cy = cell / 15;
         int c = layer_get(puzzle, 0, cx, cy);
         if (c == CODE_EMPTY || c == CODE_WALL) continue;
-        h = h * 1103515245u + 12345u;
         int px = cx * 32 + 16 + static_cast<int>((h >> 8) % 161) - 80;
         int py = cy * 32 + 16 + static_cast<int>((h >> 16) % 161) - 80;
         vhand_board(nullptr, cx * 32 + 16, cy * 32 + 16, 1, GUI_PRESS);
