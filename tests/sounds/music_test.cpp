@@ -18,6 +18,12 @@
 
 namespace {
 
+// Releases the module however the test leaves.
+struct held_module {
+  xm_module* m;
+  ~held_module() { ruko_destroy_xm(m); }
+};
+
 // Two channels, two instruments (a looped and a one-shot sample), two patterns.
 xmw_module small_module() {
   xmw_module m;
@@ -55,7 +61,8 @@ TEST(XmWriter, GameLoaderReadsBackWhatWasWritten) {
   std::string err;
   ASSERT_TRUE(xmw_check(m, err)) << err;
   std::vector<uint8_t> bytes = xmw_write(m);
-  xm_module* back = load_module(bytes);
+  held_module held{load_module(bytes)};
+  xm_module* back = held.m;
   ASSERT_NE(back, nullptr);
   EXPECT_STREQ(back->name, "small");
   EXPECT_EQ(back->song_length, 3);
@@ -89,7 +96,6 @@ TEST(XmWriter, GameLoaderReadsBackWhatWasWritten) {
       EXPECT_EQ(g.vol_y[k], w.envelope[k].second);
     }
   }
-  ruko_destroy_xm(back);
 }
 
 TEST(XmWriter, RefusesWhatThePlayerWouldMisplay) {
@@ -199,7 +205,8 @@ TEST(Music, TunesPlayUnclippedLoopAndLastTheirLength) {
     ASSERT_TRUE(read_score(source_path(t.file), m, err)) << err;
     ASSERT_GE((int)m.order.size(), t.min_positions);
     std::vector<uint8_t> bytes = xmw_write(m);
-    xm_module* xm = load_module(bytes);
+    held_module held{load_module(bytes)};
+    xm_module* xm = held.m;
     ASSERT_NE(xm, nullptr);
     int length = ruko_calculate_xm_length(xm);
     EXPECT_EQ(length, xmw_song_samples(m));
@@ -235,7 +242,6 @@ TEST(Music, TunesPlayUnclippedLoopAndLastTheirLength) {
     while (played < length + 22050) played += ruko_mix_xm_chunk(&state, chunk.data(), 4096);
     EXPECT_EQ(state.playing, 1);
     EXPECT_EQ(state.position, 0);
-    ruko_destroy_xm(xm);
   }
 }
 

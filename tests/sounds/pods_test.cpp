@@ -14,8 +14,15 @@
 
 namespace {
 
+// Releases the pod however the test leaves.
+struct held_pod {
+  cpod* pod;
+  ~held_pod() { ruko_destroy_pod(pod); }
+};
+
 TEST(SoundPods, SoundsSitAtTheirNumbers) {
-  cpod* pod = ruko_load_pod(binary_path("pods/pod012.pod").c_str());
+  held_pod held{ruko_load_pod(binary_path("pods/pod012.pod").c_str())};
+  cpod* pod = held.pod;
   ASSERT_NE(pod, nullptr);
   std::vector<bool> is_sound(pod->count, false);
   for (const std::string& path : recipe_files()) {
@@ -38,11 +45,11 @@ TEST(SoundPods, SoundsSitAtTheirNumbers) {
     if (!is_sound[i]) {
       EXPECT_EQ(cpod_get_item(pod, i, CPOD_SOUND), nullptr) << "slot " << i;
     }
-  ruko_destroy_pod(pod);
 }
 
 TEST(SoundPods, MusicPodHoldsBothModulesAsWritten) {
-  cpod* pod = ruko_load_pod(binary_path("pods/pod029.pod").c_str());
+  held_pod held{ruko_load_pod(binary_path("pods/pod029.pod").c_str())};
+  cpod* pod = held.pod;
   ASSERT_NE(pod, nullptr);
   ASSERT_EQ(pod->count, 2);
   const char* scores[2] = {"data/music/title.txt", "data/music/completion.txt"};
@@ -56,7 +63,6 @@ TEST(SoundPods, MusicPodHoldsBothModulesAsWritten) {
     ASSERT_EQ(f->size, (int32_t)want.size());
     EXPECT_EQ(0, std::memcmp(f->data, want.data(), want.size())) << scores[i];
   }
-  ruko_destroy_pod(pod);
 }
 
 }  // namespace
