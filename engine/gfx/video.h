@@ -33,6 +33,11 @@ extern ruko_bitmap *ruko_back_page_32;
 extern unsigned int ruko_gl_screen_texture;
 extern int screen_texture_w, screen_texture_h;
 extern char global_str[1024];
+// Display colours per palette index for 1:1, the small window and the large window
+// (the scaled modes use quarter values), rebuilt from ruko_palette at every conversion.
+extern uint32_t emucol[256], emucol_mini[256], emucol_large[256];
+extern void *glfuncs[32];
+extern int glfuncs_inited;
 
 // Creates the three palettes and starts the video subsystem; sets no mode. Returns 0.
 int ruko_gfx_init();
@@ -78,6 +83,8 @@ void ruko_close_opengl_screen();
 void ruko_flip_screen_opengl();
 void ruko_blit_to_video_opengl(ruko_bitmap *src, int sx, int sy, int dx, int dy, int w, int h);
 void ruko_glViewport(int x, int y, int w, int h);
+// Where the picture of a sw x sh screen goes in a dw x dh display, aspect kept, centred.
+void ruko_gl_letterbox(int sw, int sh, int dw, int dh, int *x, int *y, int *w, int *h);
 void ruko_gl_start_2d_mode();
 void ruko_gl_end_2d_mode();
 void *get_funcaddr(const char *name);
