@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/audio/sound.h"
 #include "engine/files/file.h"
 #include "engine/files/pod.h"
 #include "engine/files/stable.h"
@@ -18,7 +19,13 @@ namespace {
 struct inventory_row { int pod, first, last, type, w, h; };
 
 const inventory_row inventory[] = {
+    {12, 2, 6, CPOD_SOUND, 0, 0},     // sound effects the game plays, by number
+    {12, 9, 9, CPOD_SOUND, 0, 0},
+    {12, 16, 16, CPOD_SOUND, 0, 0},
+    {12, 20, 21, CPOD_SOUND, 0, 0},
+    {12, 24, 28, CPOD_SOUND, 0, 0},
     {28, 0, 3, CPOD_FILE, 0, 0},      // language tables: English, French, German, Spanish
+    {29, 0, 1, CPOD_FILE, 0, 0},      // title music, completion music
     {100, 0, 255, CPOD_BITMAP, 0, 0}, // main font
     {101, 0, 255, CPOD_BITMAP, 0, 0}, // second font
     {102, 0, 255, CPOD_BITMAP, 0, 0}, // editor font
@@ -43,6 +50,10 @@ TEST(Archive, HoldsEveryInventoryItemWithItsTypeAndSize) {
         if (r.h) {
           EXPECT_EQ(b->h, r.h) << "pod " << r.pod << " item " << i;
         }
+      }
+      if (r.type == CPOD_SOUND) {
+        // The mixer plays only 16-bit samples.
+        EXPECT_EQ(static_cast<csound*>(item)->bits, 16) << "pod " << r.pod << " item " << i;
       }
     }
   }
