@@ -84,7 +84,13 @@ int ruko_system_init()
     return 0;
 }
 
-int ruko_system_exit() { return 0; }
+// Releases the media library last of all, so the display and the window are handed back and
+// nothing of it outlives the engine.
+int ruko_system_exit()
+{
+    SDL_Quit();
+    return 0;
+}
 
 void ruko_init()
 {

@@ -23,6 +23,11 @@ const char *stand_in =
     "esac\n"
     "exit 0\n";
 
+// Only logs its name and arguments.
+const char *logging_tool =
+    "#!/bin/sh\n"
+    "{ printf '%s' \"$(basename \"$0\")\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> \"$CLIP_DIR/argv.log\"\n";
+
 } // namespace
 
 class Clipboard : public ::testing::Test {
@@ -47,10 +52,10 @@ protected:
         wayland_env.reset();
         remove_folder(dir);
     }
-    void install(const char *tool)
+    void install(const char *tool, const char *script = stand_in)
     {
         std::string p = bin + "/" + tool;
-        write_whole_file(p, stand_in);
+        write_whole_file(p, script);
         chmod(p.c_str(), 0755);
     }
     std::string argv_log() { return read_whole_file(dir + "/argv.log"); }
@@ -156,4 +161,23 @@ TEST_F(Clipboard, ToolsRunWithAnArgumentVector)
     EXPECT_EQ(ruko_run_tool(fails, nullptr, nullptr, -1, false), 3);
     const char *slow[] = {"sleep", "10", nullptr};
     EXPECT_EQ(ruko_run_tool(slow, nullptr, nullptr, 100, true), -2);
+}
+
+TEST_F(Clipboard, OpenerAndDownloaderGetTheirTextAsOneArgument)
+{
+    install("xdg-open", logging_tool);
+    install("curl", logging_tool);
+    log_capture log;
+    EXPECT_EQ(ruko_launch_html("http://forum.example/q?a=b c\"d"), 0);
+    EXPECT_EQ(ruko_open("-rf my file.txt"), 0);
+    EXPECT_EQ(ruko_wget("-K http://x/$(y)", (dir + "/got").c_str()), 0);
+    std::string log_text = log.text();
+    std::string argv = argv_log();
+    EXPECT_NE(argv.find("xdg-open [http://forum.example/q?a=b%20c%22d]\n"), std::string::npos) << argv;
+    EXPECT_NE(argv.find("xdg-open [./-rf my file.txt]\n"), std::string::npos) << argv;
+    EXPECT_NE(argv.find("curl [-f] [-s] [-S] [-L] [-o] [" + dir + "/got] [--url] [-K http://x/$(y)]\n"),
+              std::string::npos)
+        << argv;
+    EXPECT_NE(log_text.find("launch: [http://forum.example/q?a=b%20c%22d] result: 0\n"), std::string::npos);
+    EXPECT_NE(log_text.find("ruko_open: [-rf my file.txt] ok\n"), std::string::npos);
 }

@@ -80,3 +80,7 @@ env_override::~env_override()
     else
         unsetenv(name.c_str());
 }
+
+// The media library keeps a few small blocks of its own for good (they show up even in a bare
+// SDL_Init / SDL_SetVideoMode / SDL_Quit program); they are not ours to free.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libSDL-1.2.so\n"; }
