@@ -14,8 +14,6 @@
 #include "engine/core/main.h"
 #include "engine/files/image.h"
 
-struct ruko_bitmap;
-int ruko_save_tga(const char *path, ruko_bitmap *bmp, int frisky);
 #include "engine/gfx/bitmap.h"
 
 int ruko_script_active = 0;

@@ -13,7 +13,6 @@
 #include "game/rules/recording.h"
 #include "game/rules/standins.h"
 
-int ruko_save_tga(const char *path, ruko_bitmap *bmp, int frisky);
 
 int32_t menu_option = 0, menu_mode = 0;
 int32_t room_was_solved = 0, finished_level_count = 0;
