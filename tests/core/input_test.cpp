@@ -238,3 +238,36 @@ TEST_F(Input, FullScreenKeysToggleAndLeaveNoCharacter)
     ruko_exit();
     remove_folder(home);
 }
+
+// Events taken from the media library's queue reach the key tables and the joystick bounds.
+TEST_F(Input, PumpTurnsQueuedEventsIntoKeyStates)
+{
+    std::string home = make_scratch_folder("pump");
+    env_override h("HOME", home.c_str());
+    ruko_time_source = saved_clock;
+    ruko_init();
+    SDL_Event down{}, up{}, joy{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = SDLK_a;
+    down.key.keysym.unicode = 'A';
+    up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    joy.type = SDL_JOYAXISMOTION;
+    joy.jaxis.which = 0; // no joystick is open
+    joy.jaxis.axis = 1;
+    joy.jaxis.value = 300;
+    ASSERT_EQ(SDL_PushEvent(&down), 0);
+    ASSERT_EQ(SDL_PushEvent(&joy), 0);
+    EXPECT_EQ(ruko_handle_messages(), 0);
+    EXPECT_EQ(rukokey[SDLK_a], 1);
+    ASSERT_EQ(rukokey_buffer_pos, 1);
+    EXPECT_EQ(rukokey_buffer[0], 'A');
+    EXPECT_EQ(ruko_joystick_axis[0][1], 0);
+    ASSERT_EQ(SDL_PushEvent(&up), 0);
+    ruko_handle_system_messages();
+    EXPECT_EQ(rukokey[SDLK_a], 0);
+    ruko_exit();
+    remove_folder(home);
+}
