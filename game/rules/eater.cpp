@@ -84,7 +84,6 @@ void bite_choc(int x, int y, int side) {
 void move_eater(struct eater *e) {
     if (!e) return;
     while (e->next < e->count && e->node[e->next][2] == e->clock) {
-        current_player_stats()->eaten++;
         int x = e->node[e->next][0], y = e->node[e->next][1];
         last_eater_x = x;
         last_eater_y = y;
@@ -94,6 +93,12 @@ void move_eater(struct eater *e) {
         } else {
             play_sound(20);
         }
+        e->next++;
+        // A cell blown up meanwhile may hold something else by now, even unmarked chocolate
+        // pushed there; replay has eaten the whole piece at once, so only a cell still
+        // marked as this piece is eaten here.
+        if (layer_get(puzzle, 0, x, y) != e->code || layer_get(puzzle, 3, x, y) == 0) continue;
+        current_player_stats()->eaten++;
         layer_put(puzzle, 0, x, y, 0);
         layer_put(puzzle, 3, x, y, 0);
         make_crumbs_explosion(x, y, 3, e->code);
@@ -105,7 +110,6 @@ void move_eater(struct eater *e) {
         bite_choc(x - 1, y + 1, 1);
         bite_choc(x, y + 1, 4);
         bite_choc(x + 1, y + 1, 0);
-        e->next++;
     }
     e->clock++;
 }

@@ -198,7 +198,12 @@ int move_piece(int dx, int dy) {
         for (int a = 0, x = x0; a < nx; a++, x += xs) {
             int sx = x - dx, sy = y - dy;
             int target = code_at(x, y);
-            if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == move_type + 10) {
+            if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == move_type + 10 &&
+                layer_get(puzzle, 3, x, y) != 0) {
+                // Chocolate already being eaten: replay eats a piece at once, so a second
+                // animal let in here would be replayed onto an empty cell.
+                blocked = true;
+            } else if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == move_type + 10) {
                 layer_put(puzzle, 0, sx, sy, CODE_EMPTY);
                 eats = true;
                 ex = x;

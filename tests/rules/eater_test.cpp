@@ -1,4 +1,6 @@
 // Eaters: planned ticks and order, bites, the pool limit and idle animal frames.
+#include <cstring>
+
 #include "engine/files/container.h"
 #include "engine/gfx/bitmap.h"
 #include "helpers.h"
@@ -153,6 +155,66 @@ TEST_F(Eaters, AnimalReactionFrames) {
     EXPECT_EQ(animal_reaction(CODE_ANIMAL_T, 1, 1), 4);
     set_room({"", "Fw"});
     EXPECT_EQ(animal_reaction(CODE_ANIMAL_W, 1, 1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Plays the moves live with a few ticks between them, then checks that undoing all and
+// redoing all gives back the live room.
+void expect_replay_matches_live(const std::string &start) {
+    rules_settle();
+    std::string live = room_state(puzzle);
+    int entries = rec_count_moves(rec.buf);
+    for (int i = 0; i < entries; i++) {
+        clear_eaters();
+        rec_undo();
+    }
+    EXPECT_EQ(room_state(puzzle), start);
+    while (rec.len < (int)strlen(rec.buf)) rec_redo();
+    EXPECT_EQ(room_state(puzzle), live) << rec.buf;
+}
+
+using EatersAndReplay = RulesTest;
+
+TEST_F(EatersAndReplay, SecondAnimalCannotJoinAPieceBeingEaten) {
+    set_room({"wWWWWWWWWW", "..w"});
+    rec_start();
+    std::string start = room_state(puzzle);
+    press(0, 0);
+    drag(1, 0);
+    release();
+    for (int i = 0; i < 3; i++) rules_tick();
+    press(2, 1);
+    drag(2, 0);
+    release();
+    EXPECT_EQ(layer(0, 2, 1), CODE_ANIMAL_W); // blocked: the piece is already being eaten
+    expect_replay_matches_live(start);
+    EXPECT_EQ(layer(0, 2, 1), CODE_ANIMAL_W);
+}
+
+TEST_F(EatersAndReplay, CellsBlownUpDuringEatingAreNotEatenLater) {
+    // The explosion takes (9,0) and (10,0) from the piece being eaten; a block is pushed
+    // into the gap before the eater gets there and must survive it.
+    set_room({"wWWWWWWWWW..0", ".........tT"});
+    rec_start();
+    std::string start = room_state(puzzle);
+    press(0, 0);
+    drag(1, 0);
+    release();
+    rules_tick();
+    press(9, 1);
+    drag(10, 1);
+    release();
+    press(12, 0);
+    drag(10, 0);
+    release();
+    EXPECT_EQ(layer(0, 10, 0), CODE_BLOCK);
+    rules_settle();
+    EXPECT_EQ(layer(0, 10, 0), CODE_BLOCK);
+    EXPECT_EQ(player_stats[0][0].eaten, 8);
+    expect_replay_matches_live(start);
 }
 
 } // namespace
