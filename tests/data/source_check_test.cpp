@@ -1,9 +1,14 @@
-// The builder's checks of a language source: damaged sources fail with the file and line.
+// The builder's checks of its sources: damaged language and font lists fail with the file and line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/podbuild/glyphs.h"
 #include "tools/podbuild/lang.h"
 
 TEST(TableSource, ConvertsUtf8ToLatin1AndKeepsTheLines) {
@@ -51,4 +56,41 @@ TEST(TableSource, FormatConversions) {
   EXPECT_EQ(args, (std::vector<std::string>{"d", "d", "s", "02d"}));
   EXPECT_FALSE(format_conversions("50% off", args));
   EXPECT_FALSE(format_conversions("ends in %", args));
+}
+
+TEST(FontList, DamagedListsNameFileAndLine) {
+  struct bad { const char* text; const char* message; };
+  const bad cases[] = {
+      {"// fonts\n100 DejaVuSans.ttf 10\n", "fonts.txt:2: expected \"pod file pixels colour [mono]\""},
+      {"100 DejaVuSans.ttf 10 15 bold\n", "fonts.txt:1: unknown flag \"bold\""},
+      {"100 DejaVuSans.ttf 10 0\n", "fonts.txt:1: pod, pixel size or colour out of range"},
+      {"256 DejaVuSans.ttf 10 15\n", "fonts.txt:1: pod, pixel size or colour out of range"},
+      {"// nothing\n", "fonts.txt: lists no font"},
+  };
+  char dir[] = "/tmp/qm_fonts_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/fonts.txt";
+  for (const bad& b : cases) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(b.text, f);
+    std::fclose(f);
+    std::vector<font_source> fonts;
+    std::string err;
+    EXPECT_FALSE(read_font_list(path, fonts, err)) << b.text;
+    EXPECT_EQ(err, path.substr(0, path.size() - 9) + b.message) << "for " << b.text;
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+TEST(FontList, AFontFileFreeTypeCannotReadIsReported) {
+  font_source f;
+  f.file = "fonts.txt";  // exists, but is no font
+  f.pixels = 10;
+  f.colour = 15;
+  std::vector<glyph_cell> cells;
+  std::string err;
+  EXPECT_FALSE(render_font(f, QM_SOURCE_DIR "/data/fonts", cells, err));
+  EXPECT_EQ(err, QM_SOURCE_DIR "/data/fonts/fonts.txt: not a font FreeType can read");
 }
