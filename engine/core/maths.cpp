@@ -19,10 +19,10 @@ static uint32_t step()
 
 int ruko_rand() { return (int)step(); }
 
-unsigned ruko_random(unsigned n)
+int ruko_random(unsigned n)
 {
     if (n == 0) return 0;
-    return step() % n;
+    return (int)(step() % n);
 }
 
 void ruko_srand(int seed)

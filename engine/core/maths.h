@@ -9,7 +9,7 @@ extern const int32_t *atan_val; // 2049 entries: arctangent of 0..1 as angles
 // The generator: one process-wide stream, the same on every platform.
 int ruko_rand();
 // 0 to n - 1; n == 0 gives 0 without stepping.
-unsigned ruko_random(unsigned n);
+int ruko_random(unsigned n);
 void ruko_srand(int seed);
 void ruko_random_save();
 void ruko_random_restore();

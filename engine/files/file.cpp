@@ -36,7 +36,7 @@ ruko_file *ruko_fopen_memory(const void *block, int32_t length)
     ruko_file *f = new_stream(RUKO_FILE_MEMORY);
     if (!f) return nullptr;
     f->data = static_cast<uint8_t *>(const_cast<void *>(block));
-    f->size = length < 0 ? 0 : length;
+    f->size = length < 0 || !block ? 0 : length;
     return f;
 }
 

@@ -46,18 +46,24 @@ TEST(Random, RangeZeroDoesNotStepAndRangeOneDoes)
     ruko_srand(77);
     int a = ruko_rand();
     ruko_srand(77);
-    EXPECT_EQ(ruko_random(0), 0u);
+    EXPECT_EQ(ruko_random(0), 0);
     EXPECT_EQ(ruko_rand(), a);
 
     ruko_srand(77);
-    EXPECT_EQ(ruko_random(1), 0u);
+    EXPECT_EQ(ruko_random(1), 0);
     EXPECT_NE(ruko_rand(), a);
 
     ruko_srand(77);
     uint32_t raw = (uint32_t)ruko_rand();
     ruko_srand(77);
-    EXPECT_EQ(ruko_random(0xF0000000u), raw % 0xF0000000u); // modulo is unsigned
-    for (int i = 0; i < 1000; i++) EXPECT_LT(ruko_random(7), 7u);
+    EXPECT_EQ((uint32_t)ruko_random(0xF0000000u), raw % 0xF0000000u); // modulo is unsigned
+    for (int i = 0; i < 1000; i++) {
+        int r = ruko_random(7);
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 7);
+    }
+    ruko_srand(5);
+    EXPECT_LT(ruko_random(1000) - 500, 500); // signed, so offsets around zero work
 }
 
 TEST(Random, SaveAndRestoreReplayTheSequence)
