@@ -421,7 +421,7 @@ csound *read_sound(reader &r, int32_t length, bool *skipped)
 {
     int32_t n = rd32(r), bits = rd32(r);
     if (r.bad || n < 0 || (bits != 8 && bits != 16) || int64_t(n) * (bits / 8) > MAX_BLOCK ||
-        !need(r, 24 + int64_t(n) * (bits / 8))) {
+        !need(r, 16 + int64_t(n) * (bits / 8))) {
         r.bad = true;
         return nullptr;
     }
@@ -600,7 +600,7 @@ void write_bitmap(writer &w, const ruko_bitmap *bmp)
     int bpp = bmp->depth / 8;
     int64_t row = int64_t(bmp->w) * bpp;
     std::vector<uint8_t> block((size_t)(row * bmp->h));
-    for (int y = 0; y < bmp->h; y++) {
+    for (int y = 0; y < bmp->h && row > 0; y++) {
         uint8_t *dst = block.data() + y * row;
         if (bpp == 4)
             words_to_le(bmp->line[y], dst, bmp->w);

@@ -94,6 +94,27 @@ TEST(PodLayout, ThirtyTwoBitPixelsAreLittleEndianWords)
     ruko_destroy_pod(pod);
 }
 
+TEST(PodLayout, EmptyBitmapsRoundTrip)
+{
+    for (int compress : {0, 1}) {
+        cconfig.compress_pods = compress;
+        cpod *pod = ruko_create_pod(0);
+        cpod_add_item(pod, CPOD_BITMAP, ruko_create_bitmap(0, 3, 8));
+        cpod_add_item(pod, CPOD_BITMAP, ruko_create_bitmap(4, 0, 32));
+        cpod *back = load_from_bytes(save_to_bytes(pod));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->count, 2);
+        auto *a = (ruko_bitmap *)cpod_get_item(back, 0, CPOD_BITMAP);
+        auto *b = (ruko_bitmap *)cpod_get_item(back, 1, CPOD_BITMAP);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->w * 10 + a->h, 3);
+        EXPECT_EQ(b->w * 10 + b->h, 40);
+        ruko_destroy_pod(back);
+        ruko_destroy_pod(pod);
+    }
+    cconfig.compress_pods = 0;
+}
+
 TEST(PodLayout, PodWithOnlyItsHeaderOrNoHeaderLoadsAsNull)
 {
     int before = ruko_items_created;
@@ -408,6 +429,24 @@ TEST_P(PodRoundTrip, EveryKindComesBackAsItWasWritten)
     ruko_destroy_pod(back);
     ruko_destroy_pod(pod);
     EXPECT_EQ(ruko_items_created, before);
+}
+
+TEST_P(PodRoundTrip, EachKindAloneAtTheEndOfTheStream)
+{
+    // The last chunk of a stream must pass the size checks with nothing after it.
+    cconfig.compress_pods = GetParam();
+    cpod *all = pod_of_every_kind();
+    for (int slot = 0; slot < all->count; slot++) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        cpod *one = ruko_create_pod(0);
+        cpod_add_item(one, all->types[slot], all->items[slot]);
+        cpod *back = load_from_bytes(save_to_bytes(one));
+        expect_same_pod(one, back);
+        ruko_destroy_pod(back);
+        cpod_delete_item_soft(one, 0);
+        ruko_destroy_pod(one);
+    }
+    ruko_destroy_pod(all);
 }
 
 INSTANTIATE_TEST_SUITE_P(RawAndCompressed, PodRoundTrip, ::testing::Values(0, 1));
