@@ -174,6 +174,20 @@ TEST_F(Engine, FatalErrorIsReportedAsAFailure)
     expect_in_order(log, {"\n\n** FATAL ERROR: brix.dat not found\n\n", "ruko_exit\n", "ruko_items_created: 0\n"});
 }
 
+TEST_F(Engine, MediaLibraryThatCannotStartIsReportedAsAFailure)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+            ruko_init();
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(1), "SDL_Init failed");
+    std::string log = read_whole_file(folder + "/log.txt");
+    expect_in_order(log, {"  SDL_Init failed\n", "\n\n** FATAL ERROR: ruko_system_init failed\n\n"});
+    EXPECT_EQ(log.find("ruko_exit"), std::string::npos); // start-up never completed
+}
+
 TEST_F(Engine, ElapsedTimeRestartsAfterTheClockWraps)
 {
     ruko_time_source = fake_clock;
