@@ -91,6 +91,8 @@ struct xm_playstate {
   int32_t tick_pos;
   int32_t loop;
   int32_t playing;
+  int16_t mix[XM_TICK_MAX];  // the current tick, mixed
+  int32_t acc[XM_TICK_MAX];  // the channels' sum while a tick is mixed
 };
 
 // Reads a module from the stream's position and leaves the stream just after it.
@@ -107,3 +109,7 @@ void ruko_mix_xm_init(xm_module* module, xm_playstate* state, int rate);
 int ruko_mix_xm_chunk(xm_playstate* state, int16_t* buffer, int n);
 // The song's length in output samples at 22050 Hz.
 int ruko_calculate_xm_length(xm_module* module);
+
+// Set by tests: mix every tick the plain way, one sample and one channel at a time, so the
+// usual mixing (which skips work that cannot change the result) can be compared with it.
+extern bool ruko_xm_plain_render;

@@ -1,8 +1,12 @@
 // The XM player: rows, tick effects, envelopes and per-tick rendering with a crossfade.
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/audio/xm.h"
+
+bool ruko_xm_plain_render = false;
 
 namespace {
 
@@ -151,12 +155,48 @@ void tick_channel(xm_playstate* s, xm_channel& ch) {
   ch.delta = step_for(n + ins->relative_note, p - ins->finetune / 2 + vibrato);
 }
 
-// Renders count samples of a channel state into out, advancing it.
-void render(const xm_playstate* s, xm_channel& ch, int16_t* out, int count) {
+// How rendered samples reach their destination.
+enum class put { store, add, blend };
+
+// Output samples from (pos, frac) with a fixed step and gain; nothing checked on the way.
+// put::store writes int16 samples, put::add adds them to an int32 sum, put::blend adds the
+// crossfade from gain g_old to gain g over the same source samples, i counting from ramp.
+template <bool wide, put mode, typename Sample>
+void run(const int16_t* data, int& pos, int& frac, int delta, int g, int g_old, int ramp, Sample* out,
+         int count) {
+  // Position and fraction as one 40.24 number: a single add per sample carries the step.
+  int64_t at = (int64_t(pos) << 24) | frac;
+  for (int i = 0; i < count; i++) {
+    const int p = int(at >> 24);
+    int v;
+    if constexpr (wide) {
+      int f = int(at >> 16) & 255;
+      v = data[p] + (((data[p + 1] - data[p]) * f) >> 8);  // the same as the weighted sum over 256
+    } else {
+      v = data[p] * 256;
+    }
+    if constexpr (mode == put::store) {
+      out[i] = int16_t((v * g) >> 12);
+    } else if constexpr (mode == put::add) {
+      out[i] += (v * g) >> 12;
+    } else {
+      const int k = ramp + i;
+      out[i] += int16_t((k * ((v * g) >> 12) + (128 - k) * ((v * g_old) >> 12)) >> 7);
+    }
+    at += delta;
+  }
+  pos = int(at >> 24);
+  frac = int(at & 0xFFFFFF);
+}
+
+// Renders count samples of a channel state into out, advancing it. With put::blend, g_old is
+// the gain of a shadow that sits at the same place and moves at the same step.
+template <put mode, typename Sample>
+void render(const xm_playstate* s, xm_channel& ch, Sample* out, int count, int g_old = 0) {
   const xm_instrument* ins = instrument_of(s, ch);
   int g = ch.volume * ch.env;
-  if (!ins || !ins->data || g == 0 || ch.pos >= ins->length) {
-    std::memset(out, 0, sizeof(int16_t) * count);
+  if (!ins || !ins->data || (g == 0 && mode != put::blend) || ch.pos >= ins->length) {
+    if (mode == put::store) std::memset(out, 0, sizeof(Sample) * count);
     return;
   }
   const int16_t* data = ins->data;
@@ -164,31 +204,98 @@ void render(const xm_playstate* s, xm_channel& ch, int16_t* out, int count) {
   const int loop_end = ins->loop_start + ins->loop_length;
   const bool looped = ins->loop_length != 0 && (ins->type & 3) != 0;
   const bool wide = ins->bits == 16;
+  // The position is checked only where it can first reach the loop end or the sample end.
+  const int limit = looped && loop_end < length ? loop_end : length;
   int pos = ch.pos, frac = ch.frac;
   const int delta = ch.delta;
   int i = 0;
-  for (; i < count; i++) {
-    int v;
-    if (wide) {
-      int f = frac >> 16;
-      v = (data[pos + 1] * f + data[pos] * (256 - f)) >> 8;
-    } else {
-      v = data[pos] * 256;
+  while (i < count) {
+    int steps = 1;
+    if (pos < limit) {
+      int64_t to_limit = ((int64_t(limit - pos) << 24) - frac + delta - 1) / delta;
+      steps = int(to_limit < count - i ? to_limit : count - i);
     }
-    out[i] = int16_t((v * g) >> 12);
-    int t = frac + delta;
-    frac = t & 0xFFFFFF;
-    pos += t >> 24;
+    if (wide) {
+      run<true, mode>(data, pos, frac, delta, g, g_old, i, out + i, steps);
+    } else {
+      run<false, mode>(data, pos, frac, delta, g, g_old, i, out + i, steps);
+    }
+    i += steps;
     if (looped && pos >= loop_end) pos -= ins->loop_length;
     if (pos >= length) {
+      ch.volume = 0;
+      break;
+    }
+  }
+  if (mode == put::store && i < count) std::memset(out + i, 0, sizeof(Sample) * (count - i));
+  ch.pos = pos;
+  ch.frac = frac;
+}
+
+// The plain way, one sample at a time with every check: what the shortcuts must equal.
+void render_plain(const xm_playstate* s, xm_channel& ch, int16_t* out, int count) {
+  const xm_instrument* ins = instrument_of(s, ch);
+  int g = ch.volume * ch.env;
+  if (!ins || !ins->data || g == 0 || ch.pos >= ins->length) {
+    std::memset(out, 0, sizeof(int16_t) * count);
+    return;
+  }
+  const int16_t* data = ins->data;
+  int i = 0;
+  for (; i < count; i++) {
+    int v;
+    if (ins->bits == 16) {
+      int f = ch.frac >> 16;
+      v = (data[ch.pos + 1] * f + data[ch.pos] * (256 - f)) >> 8;
+    } else {
+      v = data[ch.pos] * 256;
+    }
+    out[i] = int16_t((v * g) >> 12);
+    int t = ch.frac + ch.delta;
+    ch.frac = t % (1 << 24);
+    ch.pos += t / (1 << 24);
+    if (ins->loop_length != 0 && (ins->type & 3) != 0 && ch.pos >= ins->loop_start + ins->loop_length)
+      ch.pos -= ins->loop_length;
+    if (ch.pos >= ins->length) {
       ch.volume = 0;
       i++;
       break;
     }
   }
   if (i < count) std::memset(out + i, 0, sizeof(int16_t) * (count - i));
-  ch.pos = pos;
-  ch.frac = frac;
+}
+
+void mix_tick_plain(xm_playstate* s, int nch, int spt, int fade) {
+  for (int c = 0; c < nch; c++) {
+    xm_channel& ch = s->channel[c];
+    tick_channel(s, ch);
+    render_plain(s, ch, ch.buffer, spt);
+    int16_t old[XM_CROSSFADE];
+    render_plain(s, s->shadow[c], old, fade);
+    for (int i = 0; i < fade; i++) ch.buffer[i] = int16_t((i * ch.buffer[i] + (128 - i) * old[i]) >> 7);
+  }
+  for (int i = 0; i < spt; i++) {
+    int sum = 0;
+    for (int c = 0; c < nch; c++) sum += s->channel[c].buffer[i];
+    s->mix[i] = int16_t(clampi(sum / 3, -32767, 32767));
+  }
+}
+
+// True when the shadow would render exactly what the live channel renders: the crossfade
+// then changes nothing and both the shadow and the blend can be skipped.
+bool same_voice(const xm_channel& a, const xm_channel& b) {
+  return a.instrument == b.instrument && a.pos == b.pos && a.frac == b.frac && a.delta == b.delta &&
+         a.volume * a.env == b.volume * b.env;
+}
+
+void advance_tick(xm_playstate* s) {
+  if (++s->tick >= s->speed) {
+    s->tick = 0;
+    if (++s->row > XM_ROWS - 1) {
+      s->row = 0;
+      s->position++;
+    }
+  }
 }
 
 // Starts the next tick; false when the song ended without loop.
@@ -199,12 +306,14 @@ bool start_tick(xm_playstate* s) {
     bool jumping = false;
     for (int c = 0; c < nch; c++) jumping |= s->channel[c].effect == 11;
     if (!jumping && !s->loop) {
-      s->playing = 0;
+      // The main thread reads this word without the lock.
+      std::atomic_ref<int32_t>(s->playing).store(0, std::memory_order_relaxed);
       return false;
     }
     s->position = s->row = s->tick = 0;
   }
-  for (int c = 0; c < nch; c++) s->shadow[c] = s->channel[c];
+  // The shadow needs the channel's state, not its sample buffer.
+  for (int c = 0; c < nch; c++) std::memcpy(&s->shadow[c], &s->channel[c], offsetof(xm_channel, buffer));
   s->jump = -1;
   if (s->tick == 0) {
     for (int c = 0; c < nch; c++) read_row(s, s->channel[c]);
@@ -216,22 +325,41 @@ bool start_tick(xm_playstate* s) {
   }
   const int spt = s->samples_per_tick;
   const int fade = spt < XM_CROSSFADE ? spt : XM_CROSSFADE;
+  if (ruko_xm_plain_render) {
+    mix_tick_plain(s, nch, spt, fade);
+    s->tick_pos = 0;
+    advance_tick(s);
+    return true;
+  }
+  // Each channel is summed straight into the tick's mix; only the crossfade needs its own
+  // samples, kept in the channel's buffer.
+  int32_t* acc = s->acc;
+  std::memset(acc, 0, sizeof(int32_t) * spt);
   for (int c = 0; c < nch; c++) {
     xm_channel& ch = s->channel[c];
     tick_channel(s, ch);
-    render(s, ch, ch.buffer, spt);
-    int16_t old[XM_CROSSFADE];
-    render(s, s->shadow[c], old, fade);
-    for (int i = 0; i < fade; i++) ch.buffer[i] = int16_t((i * ch.buffer[i] + (128 - i) * old[i]) >> 7);
-  }
-  s->tick_pos = 0;
-  if (++s->tick >= s->speed) {
-    s->tick = 0;
-    if (++s->row > XM_ROWS - 1) {
-      s->row = 0;
-      s->position++;
+    const xm_channel& sh = s->shadow[c];
+    if (same_voice(ch, sh)) {
+      render<put::add>(s, ch, acc, spt);
+      continue;
     }
+    const int g_old = sh.volume * sh.env;
+    if (ch.instrument == sh.instrument && ch.pos == sh.pos && ch.frac == sh.frac && ch.delta == sh.delta &&
+        ch.volume * ch.env != 0) {
+      // Only the gain changed (an envelope step, a new volume): one pass renders both.
+      render<put::blend>(s, ch, acc, fade, g_old);
+      render<put::add>(s, ch, acc + fade, spt - fade);
+      continue;
+    }
+    render<put::store>(s, ch, ch.buffer, fade);
+    render<put::add>(s, ch, acc + fade, spt - fade);
+    int16_t old[XM_CROSSFADE];
+    render<put::store>(s, s->shadow[c], old, fade);
+    for (int i = 0; i < fade; i++) acc[i] += int16_t((i * ch.buffer[i] + (128 - i) * old[i]) >> 7);
   }
+  for (int i = 0; i < spt; i++) s->mix[i] = int16_t(clampi(acc[i] / 3, -32767, 32767));
+  s->tick_pos = 0;
+  advance_tick(s);
   return true;
 }
 
@@ -254,18 +382,12 @@ void ruko_mix_xm_init(xm_module* module, xm_playstate* state, int rate) {
 
 int ruko_mix_xm_chunk(xm_playstate* state, int16_t* buffer, int n) {
   if (!state || !buffer || !state->module) return 0;
-  const int nch = clampi(state->module->channels, 0, XM_CHANNELS);
   int done = 0;
   while (done < n) {
     if (state->tick_pos >= state->samples_per_tick && !start_tick(state)) break;
     int k = state->samples_per_tick - state->tick_pos;
     if (k > n - done) k = n - done;
-    const int from = state->tick_pos;
-    for (int i = 0; i < k; i++) {
-      int sum = 0;
-      for (int c = 0; c < nch; c++) sum += state->channel[c].buffer[from + i];
-      buffer[done + i] = int16_t(clampi(sum / 3, -32767, 32767));
-    }
+    std::memcpy(buffer + done, state->mix + state->tick_pos, sizeof(int16_t) * k);
     done += k;
     state->tick_pos += k;
   }

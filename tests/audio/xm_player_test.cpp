@@ -1,7 +1,9 @@
 // The XM player on small modules made here: timing, song end, effects, envelopes, rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "audio_helpers.h"
 
@@ -339,6 +341,95 @@ TEST(XmPlayer, NullAndEmptyAreHarmless) {
   p.take(100, &got);
   EXPECT_EQ(got, 0);
   EXPECT_EQ(p.s.playing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int16_t> render_both_ways(xm_module* m, int n, bool plain, int start) {
+  ruko_xm_plain_render = plain;
+  xm_playstate* s = new xm_playstate;
+  ruko_mix_xm_init(m, s, 22050);
+  s->position = start;
+  s->loop = 1;
+  s->playing = 1;
+  std::vector<int16_t> out(size_t(n), 0);
+  // Uneven chunks, as the device asks, crossing tick boundaries anywhere.
+  for (int done = 0, k = 1; done < n; k = k * 7 % 1013 + 1) {
+    int len = k < n - done ? k : n - done;
+    ruko_mix_xm_chunk(s, out.data() + done, len);
+    done += len;
+  }
+  delete s;
+  ruko_xm_plain_render = false;
+  return out;
+}
+
+// A busy module: every effect, envelopes, one-shot and looped samples, volume changes.
+xmw::module busy_module() {
+  xmw::module m;
+  m.channels = 8;
+  m.song_length = 2;
+  m.order = {0, 1};
+  m.patterns.resize(2);
+  xmw::instrument env = xmw::with(xmw::dc(9000, 300));
+  env.envelope = {{0, 0}, {3, 64}, {12, 20}, {40, 50}, {90, 0}};
+  env.envelope_on = true;
+  m.instruments.push_back(env);
+  xmw::sample ramp;
+  for (int i = 0; i < 500; i++) ramp.values.push_back((i * 397) % 30000 - 15000);
+  m.instruments.push_back(xmw::with(ramp));
+  xmw::sample tiny;
+  tiny.wide = false;
+  tiny.values = {100, -100, 50};
+  tiny.loop_type = 1;
+  tiny.loop_start = 1;
+  tiny.loop_length = 2;
+  m.instruments.push_back(xmw::with(tiny));
+  const uint8_t effects[][2] = {{0, 0x37}, {1, 9}, {2, 5}, {3, 0x40}, {4, 0x8F}, {0, 0}, {4, 0x23}, {0, 0x47}};
+  for (int p = 0; p < 2; p++) {
+    for (int r = 0; r < 64; r++) {
+      for (int c = 0; c < 8; c++) {
+        int k = (r * 5 + c * 3 + p) % 11;
+        xmw::cell& e = m.at(p, r, c);
+        if (k < 4) e.note = uint8_t(30 + (r * 7 + c * 11) % 60);
+        if (k < 2) e.instrument = uint8_t(1 + (r + c) % 3);
+        if (k == 5) e.volume = uint8_t(0x10 + (r * 3) % 0x41);
+        e.effect = effects[(r + c) % 8][0];
+        e.param = effects[(r + c) % 8][1];
+      }
+    }
+  }
+  return m;
+}
+
+TEST(XmPlayer, MixingMatchesThePlainWay) {
+  std::vector<std::vector<uint8_t>> modules = {xmw::write(busy_module())};
+  for (const char* name : {"title.xm", "completion.xm", "effects.xm", "channels.xm"}) {
+    std::string path = std::string(QM_SOURCE_DIR) + "/tests/fuzz/corpus/xm_load/" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) continue;
+    std::vector<uint8_t> bytes;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(ch));
+    std::fclose(f);
+    modules.push_back(bytes);
+  }
+  for (size_t i = 0; i < modules.size(); i++) {
+    SCOPED_TRACE(i);
+    xm_module* m = load_bytes(modules[i]);
+    ASSERT_NE(m, nullptr);
+    for (int start : {0, 1}) {
+      auto fast = render_both_ways(m, 22050 * 8, false, start);
+      auto plain = render_both_ways(m, 22050 * 8, true, start);
+      size_t differ = 0;
+      while (differ < fast.size() && fast[differ] == plain[differ]) differ++;
+      EXPECT_EQ(differ, fast.size()) << "first difference at sample " << differ;
+      EXPECT_NE(*std::max_element(fast.begin(), fast.end()), 0);
+    }
+    ruko_destroy_xm(m);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+# The audio benchmark compares our XM player with libxmp, a benchmark-only reference.
+pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
+target_link_libraries(bench_audio PRIVATE PkgConfig::XMP)
+target_compile_definitions(bench_audio PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
