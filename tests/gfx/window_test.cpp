@@ -1,0 +1,251 @@
+// A real window under Xvfb in each presentation mode: a known pattern is shown, the window
+// is grabbed with xwd and its pixels compared with the expected colours.
+// The tests skip themselves unless QM_XVFB is set (tests/gfx/CMakeLists.txt runs them so).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/config.h"
+#include "engine/core/log.h"
+#include "engine/core/main.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/video.h"
+
+extern char **environ;
+
+namespace {
+
+const char *caption = "qm_gfx_window";
+
+// A picture read from an XWD file.
+struct Grab {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel
+    int r(int x, int y) const { return (int)(rgb[(size_t)(y * w + x)] >> 16) & 255; }
+    int g(int x, int y) const { return (int)(rgb[(size_t)(y * w + x)] >> 8) & 255; }
+    int b(int x, int y) const { return (int)rgb[(size_t)(y * w + x)] & 255; }
+};
+
+uint32_t be32(const uint8_t *p)
+{
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+int shift_of(uint32_t mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        s++;
+    }
+    return s;
+}
+
+// Runs xwd on the test window (no shell) and decodes its 24/32-bit TrueColor dump.
+bool grab_window(Grab &out, const std::string &file)
+{
+    std::string out_arg = file;
+    const char *argv[] = {"xwd", "-silent", "-name", caption, "-out", out_arg.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "xwd", nullptr, nullptr, (char **)argv, environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    FILE *f = fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> d;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        d.push_back((uint8_t)c);
+    fclose(f);
+    unlink(file.c_str());
+    if (d.size() < 100)
+        return false;
+    const uint32_t header_size = be32(&d[0]);
+    const int w = (int)be32(&d[16]), h = (int)be32(&d[20]);
+    const uint32_t byte_order = be32(&d[28]), bpp = be32(&d[44]), bpl = be32(&d[48]);
+    const uint32_t rmask = be32(&d[56]), gmask = be32(&d[60]), bmask = be32(&d[64]);
+    const uint32_t ncolors = be32(&d[76]);
+    const size_t start = header_size + (size_t)ncolors * 12;
+    if (bpp != 32 || d.size() < start + (size_t)bpl * (size_t)h)
+        return false;
+    out.w = w;
+    out.h = h;
+    out.rgb.resize((size_t)w * (size_t)h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t *p = &d[start + (size_t)y * bpl + (size_t)x * 4];
+            uint32_t v = byte_order == 0 ? (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24
+                                         : be32(p);
+            int r = (int)((v & rmask) >> shift_of(rmask));
+            int g = (int)((v & gmask) >> shift_of(gmask));
+            int b = (int)((v & bmask) >> shift_of(bmask));
+            out.rgb[(size_t)(y * w + x)] = (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b;
+        }
+    return true;
+}
+
+// Eight colours whose channels are multiples of 4, so that the quarter tables of the
+// scaled modes give them back exactly.
+const int colours[8][3] = {
+    {252, 0, 0},   {0, 252, 0},    {0, 0, 252},   {252, 252, 0},
+    {0, 252, 252}, {252, 0, 252},  {128, 64, 32}, {200, 120, 40},
+};
+
+// Eight blocks of 160x240 in two rows.
+void draw_pattern()
+{
+    uint8_t pal[768] = {};
+    for (int i = 0; i < 8; i++)
+        for (int c = 0; c < 3; c++)
+            pal[(i + 1) * 3 + c] = (uint8_t)colours[i][c];
+    ruko_set_palette(pal);
+    for (int i = 0; i < 8; i++)
+        ruko_rectfill(ruko_back_page, (i % 4) * 160, (i / 4) * 240, (i % 4) * 160 + 159,
+                      (i / 4) * 240 + 239, i + 1);
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("QM_XVFB"))
+            GTEST_SKIP() << "needs a real X display (run by the gfx_window_xvfb test)";
+        ruko_config_defaults();
+        cconfig.window_x = 0;
+        cconfig.window_y = 0;
+        log = tmpfile();
+        ruko_debug_file = log;
+    }
+    void TearDown() override
+    {
+        if (!log)
+            return;
+        ruko_gfx_exit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl_screen = nullptr;
+        ruko_screen_mode = RUKO_MODE_FULLSCREEN;
+        use_opengl = 0;
+        ruko_debug_file = nullptr;
+        fclose(log);
+    }
+    void open(int flags)
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_WM_SetCaption(caption, caption);
+        ruko_gfx_init();
+        ASSERT_EQ(ruko_set_screen(640, 480, 8, flags), 0) << SDL_GetError();
+        SDL_WM_SetCaption(caption, caption);
+        draw_pattern();
+    }
+    void show()
+    {
+        for (int i = 0; i < 3; i++) {
+            ruko_blit_back_page();
+            ruko_flip_screen();
+            SDL_Delay(100);
+            SDL_PumpEvents();
+        }
+    }
+    // Compares the centre of each block, scaled to the window, with its colour.
+    void expect_pattern(const Grab &g, int qx, int qy, int qw, int qh, int tolerance)
+    {
+        for (int i = 0; i < 8; i++) {
+            int cx = qx + ((i % 4) * 160 + 80) * qw / 640;
+            int cy = qy + ((i / 4) * 240 + 120) * qh / 480;
+            for (int dy = -10; dy <= 10; dy += 10)
+                for (int dx = -10; dx <= 10; dx += 10) {
+                    int x = cx + dx, y = cy + dy;
+                    EXPECT_NEAR(g.r(x, y), colours[i][0], tolerance) << "block " << i << " at " << x << "," << y;
+                    EXPECT_NEAR(g.g(x, y), colours[i][1], tolerance) << "block " << i;
+                    EXPECT_NEAR(g.b(x, y), colours[i][2], tolerance) << "block " << i;
+                }
+        }
+    }
+    std::string grab_file()
+    {
+        return std::string(QM_BINARY_DIR) + "/gfx_window_grab.xwd";
+    }
+    FILE *log = nullptr;
+};
+
+TEST_F(Window, SoftwareModesShowThePattern)
+{
+    struct Case { const char *name; int flags, large, w, h; } cases[] = {
+        {"window", 7, 0, 640, 480},
+        {"half size", 19, 0, 320, 240},
+        {"one and a half", 7, 1, 960, 720},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cconfig.large_window = c.large;
+        open(c.flags);
+        show();
+        Grab g;
+        ASSERT_TRUE(grab_window(g, grab_file()));
+        ASSERT_EQ(g.w, c.w);
+        ASSERT_EQ(g.h, c.h);
+        expect_pattern(g, 0, 0, c.w, c.h, 0);
+        // Block edges fall where the scale puts them.
+        EXPECT_EQ(g.r(c.w / 4 - 1, 5), 252);
+        EXPECT_EQ(g.g(c.w / 4, 5), 252);
+        ruko_gfx_exit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl_screen = nullptr;
+    }
+}
+
+TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
+{
+    cconfig.opengl_blit = 1;
+    open(7);
+    ASSERT_EQ(use_opengl, 1);
+    ASSERT_NE(ruko_gl_screen_texture, 0u);
+    EXPECT_EQ(screen_texture_w, 1024);
+    EXPECT_EQ(screen_texture_h, 512);
+    show();
+    Grab g;
+    ASSERT_TRUE(grab_window(g, grab_file()));
+    ASSERT_EQ(g.w, 640);
+    ASSERT_EQ(g.h, 480);
+    expect_pattern(g, 0, 0, 640, 480, 2);
+
+    // The pump turns a resize into a resizable OpenGL window of that size.
+    SDL_Event e = {};
+    e.type = SDL_VIDEORESIZE;
+    e.resize.w = 1280;
+    e.resize.h = 720;
+    SDL_PushEvent(&e);
+    ruko_handle_system_messages();
+    ASSERT_EQ(ruko_screen_real_width, 1280);
+    show();
+    ASSERT_TRUE(grab_window(g, grab_file()));
+    ASSERT_EQ(g.w, 1280);
+    ASSERT_EQ(g.h, 720);
+    expect_pattern(g, 160, 0, 960, 720, 2);
+
+    rewind(log);
+    std::string l;
+    int ch;
+    while ((ch = fgetc(log)) != EOF)
+        l += (char)ch;
+    EXPECT_NE(l.find("using opengl for blitting\n"), std::string::npos);
+    EXPECT_NE(l.find("ruko_prepare_opengl_screen 640 480\n"), std::string::npos);
+    EXPECT_NE(l.find("Renderer   : "), std::string::npos);
+    EXPECT_NE(l.find("textureid  : "), std::string::npos);
+}
+
+}  // namespace
