@@ -1,6 +1,9 @@
 // Throughput of the stream layer, line reading, zlib blocks, the generator and table trigonometry.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -105,5 +108,25 @@ static void BM_CosAndAngle(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CosAndAngle);
+
+// A config-sized file replaced atomically, fsyncs included: the price of every save.
+static void BM_AtomicSave(benchmark::State &state)
+{
+    char folder[] = "/tmp/bench-core-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string path = std::string(folder) + "/config.txt";
+    std::string text(1500, 'c');
+    for (auto _ : state) {
+        ruko_file *f = ruko_fopen_replace(path.c_str());
+        ruko_fwrite(text.data(), 1, (int)text.size(), f);
+        if (ruko_fclose(f) != 0) state.SkipWithError("save failed");
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BM_AtomicSave)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
