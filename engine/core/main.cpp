@@ -49,9 +49,6 @@ void ruko_set_application_title(const char *title) { copy_text(ruko_app_title, s
 void ruko_set_exit_func(void (*function)()) { exit_func = function; }
 void ruko_set_load_config_func(void (*function)(const char *line)) { ruko_load_config_func = function; }
 void ruko_set_save_config_func(void (*function)(ruko_file *stream)) { ruko_save_config_func = function; }
-// The game keeps no items of its own kinds in containers; the hooks are accepted and unused.
-void ruko_set_load_item_func(void *) {}
-void ruko_set_save_item_func(void *) {}
 void ruko_force_frisky() { force_frisky = 1; }
 void ruko_console_program() { ruko_console = 1; }
 void ruko_set_application_icon(const void *) {}

@@ -23,8 +23,6 @@ void ruko_set_application_title(const char *title);
 void ruko_set_exit_func(void (*function)());
 void ruko_set_load_config_func(void (*function)(const char *line));
 void ruko_set_save_config_func(void (*function)(ruko_file *stream));
-void ruko_set_load_item_func(void *function);
-void ruko_set_save_item_func(void *function);
 void ruko_force_frisky();
 void ruko_console_program();
 void ruko_set_application_icon(const void *icon);
