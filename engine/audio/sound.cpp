@@ -3,6 +3,7 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -183,7 +184,8 @@ static void mix_piece(int n) {
     for (int c = 0; c < ruko_mix_channels; c += 2 * step) knee_into(ms0[c].buffer, ms0[c + step].buffer, n);
   }
   int16_t* out = ms0[0].buffer;
-  const int sv = load_word(cconfig.sound_volume);
+  // Volumes outside 0..256 (set by hand in the record) are held there: no sample may wrap.
+  const int sv = std::clamp(load_word(cconfig.sound_volume), 0, 256);
   if (sv != 256) {
     for (int i = 0; i < n; i++) out[i] = int16_t((out[i] * sv) >> 8);
   }
@@ -192,7 +194,7 @@ static void mix_piece(int n) {
     int got = ruko_mix_xm_chunk(&ps0, xmbuf, n);
     // A song that ends inside the request leaves the rest silent, not stale.
     if (got < n) std::memset(xmbuf + got, 0, sizeof(int16_t) * (n - got));
-    const int g = int((int64_t(fv) * load_word(cconfig.music_volume)) / 65536);
+    const int g = int((int64_t(fv) * std::clamp(load_word(cconfig.music_volume), 0, 256)) / 65536);
     for (int i = 0; i < n; i++) out[i] = ruko_soft_knee_add(out[i], (g * xmbuf[i]) / 256);
   }
 }

@@ -71,7 +71,7 @@ bool read_pattern(reader& r, int file_channels, xm_pattern* pat, bool* odd_heade
   uint32_t rows = r.u16();
   uint32_t packed = r.u16();
   if (r.bad) return false;
-  if (header_length != 9) *odd_header = true;
+  if ((header_length & 0xFF) != 9) *odd_header = true;
   if (rows > uint32_t(XM_MAX_ROWS)) return false;
   pat->rows = int32_t(rows);
   if (!r.need(packed)) return false;

@@ -228,6 +228,8 @@ TEST_F(Mixer, EffectVolumeScalesEffectsOnly) {
   EXPECT_EQ(cconfig.sound_volume, 128);
   auto half = mix(16);
   EXPECT_EQ(half[0], 500);
+  cconfig.sound_volume = 1000;  // out of range: held at full level, never wrapped
+  EXPECT_EQ(mix(16)[0], 1001);
   ruko_set_sound_volume(256);
   ruko_stop_sound(s.get());
 
