@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -416,6 +417,7 @@ TEST(SoundDevice, OpensWithTheDummyDriverAndPlays) {
   // In a child process: the device stays open for the life of the program.
   EXPECT_EXIT(
       {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         log_capture log;
         if (SDL_Init(0) != 0) std::exit(2);
         EXPECT_EQ(ruko_sound_init(1), 0);
