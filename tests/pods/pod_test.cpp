@@ -700,6 +700,22 @@ TEST(PodSet, SaveAndLoadSinglePodFilesLogTheirResult)
     fs::remove_all(dir);
 }
 
+TEST(PodSet, FriskyVariantsOpenAbsolutePathsAsGiven)
+{
+    fs::path dir = temp_dir("frisky");
+    std::string path = (dir / "f.pod").string();
+    cpod *pod = pod_with_bitmap(2, 1, 8);
+    LogCapture log;
+    EXPECT_EQ(ruko_save_pod_frisky(path.c_str(), pod), 0);
+    cpod *back = ruko_load_pod_frisky(path.c_str());
+    expect_same_pod(pod, back);
+    EXPECT_EQ(log.text(), "ruko_save_pod_f: " + path + " 0 \n");
+    EXPECT_EQ(ruko_load_pod_frisky((dir / "none.pod").c_str()), nullptr);
+    ruko_destroy_pod(back);
+    ruko_destroy_pod(pod);
+    fs::remove_all(dir);
+}
+
 TEST(PodSet, TextListSkipsCommentsAndShortLinesAndLogsEachPod)
 {
     int before = ruko_items_created;
