@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "art.h"
+#include "game/rules/puzzle.h"
 
 namespace picgen {
 
@@ -27,7 +28,7 @@ ChocColours choc_colours(int k) {
   switch (k) {
     case 0: return {ramp("sand", 0), col(38), ramp("sand", 1), ramp("sand", 3)};
     case 1: return {ramp("orange", 1), col(6), ramp("orange", 3), ramp("orange", 4)};
-    case 2: return {ramp("brown", 4), col(18), ramp("brown", 6), ramp("brown", 8)};
+    case 2: return {ramp("brown", 2), ramp("brown", 4), ramp("brown", 6), ramp("brown", 8)};
     default: return {ramp("mint", 0), col(53), ramp("mint", 2), ramp("mint", 3)};
   }
 }
@@ -57,8 +58,8 @@ Pic chocolate(int kind, int mark) {
     Rgb c = scale(cc.main, bevel_light(slab, x, y, 4.5f, 0.45f));
     // The raised kind mark in the middle of the segment.
     float dm = mark_s(x, y);
-    if (dm < 0.5f) c = scale(cc.main, bevel_light(mark_s, x, y, 1.6f, 0.6f) * 1.05f);
-    if (std::fabs(dm) < 0.5f) c = mix(c, cc.dark, 0.5f);
+    if (dm < 0.5f) c = scale(mix(cc.main, cc.light, 0.55f), bevel_light(mark_s, x, y, 1.6f, 0.45f));
+    if (std::fabs(dm + 0.3f) < 0.6f && x - 16 < y - 16) c = cc.deep;
     if (-slab(x, y) < 1.f) c = cc.deep;
     float db = bite(x, y);
     if (db < 2.2f) c = mix(cc.deep, cc.dark, hash01(int(x), int(y), 7 + kind) * 0.6f);
@@ -92,11 +93,11 @@ void draw_eyes(Canvas& cv, const Eyes& e, int frame, Rgb white, Rgb pupil) {
 
 // The chest badge that names the animal's food by its mark.
 void draw_badge(Canvas& cv, int kind, float cx, float cy) {
-  Rgb face = kind < 4 ? choc_colours(kind).main : ramp("pink", 2);
-  Rgb rim = kind < 4 ? choc_colours(kind).deep : ramp("pink", 4);
-  cv.fill(circle(cx, cy, 4.6f), rim);
-  cv.fill(circle(cx, cy, 3.7f), face);
-  cv.fill(kind_mark(kind, cx, cy, 2.5f), rim);
+  Rgb face = kind < 4 ? mix(choc_colours(kind).main, choc_colours(kind).light, 0.5f) : ramp("pink", 1);
+  Rgb rim = kind < 4 ? choc_colours(kind).deep : ramp("pink", 5);
+  cv.fill(circle(cx, cy, 5.4f), rim);
+  cv.fill(circle(cx, cy, 4.4f), face);
+  cv.fill(kind_mark(kind, cx, cy, 3.1f), rim);
 }
 
 Pic animal(int a, int frame) {
@@ -197,7 +198,7 @@ Pic animal(int a, int frame) {
       break;
     }
   }
-  draw_badge(cv, a, 16, 26.5f);
+  draw_badge(cv, a, 16, 26.0f);
   cv.outline(a == 0 ? ramp("grey", 5) : col(31), 1.0f);
   return to_board(cv);
 }
@@ -225,8 +226,8 @@ Pic join_tile(int t, const Surface& surf, float bevel, bool sprite) {
   cv.fill(sprite ? shape : Sdf([](float, float) { return -100.f; }), [&](float x, float y) {
     float depth = -shape(x, y);
     Rgb c = surf(x, y, depth);
-    c = scale(c, bevel_light(shape, x, y, bevel, 0.5f));
-    if (depth < 1.f) c = scale(c, 0.55f);
+    c = scale(c, bevel_light(shape, x, y, bevel, 0.55f));
+    if (depth < 1.f) c = scale(c, 0.5f);
     return c;
   });
   return to_board(cv);
@@ -235,51 +236,51 @@ Pic join_tile(int t, const Surface& surf, float bevel, bool sprite) {
 Surface wall_surface(int style) {
   switch (style) {
     case 0:  // grey ashlar
-      return [](float x, float y, float) {
+      return [](float x, float y, float depth) {
         int row = int(y) / 16;
         float xo = std::fmod(x + (row % 2) * 16, 32.f);
         int bx = int(x + (row % 2) * 16) / 32;
-        float v = 0.9f + 0.2f * hash01(bx, row, 3) + 0.08f * noise(x / 3, y / 3, 5);
+        float v = 0.92f + 0.16f * hash01(bx, row, 3);
         Rgb c = scale(ramp("grey", 3), v);
-        if (std::fmod(y, 16.f) < 1.2f || xo < 1.2f) c = ramp("grey", 6);
+        if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("grey", 5);
         return c;
       };
     case 1:  // red brick
-      return [](float x, float y, float) {
+      return [](float x, float y, float depth) {
         int row = int(y) / 8;
         float xo = std::fmod(x + (row % 2) * 8, 16.f);
         int bx = int(x + (row % 2) * 8) / 16;
         float v = 0.88f + 0.22f * hash01(bx, row, 11);
         Rgb c = scale(ramp("red", 3), v);
-        if (std::fmod(y, 8.f) < 1.2f || xo < 1.2f) c = ramp("sand", 4);
+        if ((std::fmod(y, 8.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 4);
         return c;
       };
     case 2:  // dark timber
-      return [](float x, float y, float) {
+      return [](float x, float y, float depth) {
         int plank = int(x) / 8;
         float v = 0.85f + 0.25f * noise(x * 0.8f, y / 9 + plank * 3, 13) + 0.1f * hash01(plank, 0, 4);
         Rgb c = scale(ramp("brown", 5), v);
-        if (std::fmod(x, 8.f) < 1.1f) c = ramp("brown", 8);
+        if (std::fmod(x, 8.f) < 1.1f && depth > 5) c = ramp("brown", 8);
         float ny = std::fmod(y + plank * 11, 32.f);
         if (std::hypot(std::fmod(x, 8.f) - 4.5f, ny - 4) < 1.0f) c = ramp("grey", 4);
         return c;
       };
     case 3:  // mossy stone
-      return [](float x, float y, float) {
+      return [](float x, float y, float depth) {
         float n = noise(x / 5, y / 5, 21);
         int row = int(y) / 11;
         float xo = std::fmod(x + (row % 2) * 9 + 3, 16.f);
         Rgb c = scale(ramp("grey", 4), 0.9f + 0.2f * hash01(int(x + (row % 2) * 9 + 3) / 16, row, 8));
         if (n > 0.58f) c = mix(c, ramp("green", 4), std::min(1.f, (n - 0.58f) * 6));
-        if (std::fmod(y, 11.f) < 1.2f || xo < 1.2f) c = ramp("green", 6);
+        if ((std::fmod(y, 11.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("green", 6);
         return c;
       };
     default:  // sandstone
-      return [](float x, float y, float) {
+      return [](float x, float y, float depth) {
         int row = int(y) / 16;
         float xo = std::fmod(x + (row % 2) * 11, 32.f);
         Rgb c = scale(ramp("sand", 2), 0.92f + 0.12f * noise(x / 2, y / 6, 31) + 0.08f * hash01(int(x + (row % 2) * 11) / 32, row, 2));
-        if (std::fmod(y, 16.f) < 1.2f || xo < 1.2f) c = ramp("sand", 4);
+        if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 4);
         return c;
       };
   }
@@ -319,10 +320,25 @@ const float kDir[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 Pic snake_piece(int conn_a, int conn_b, int kind, bool eating) {
   // kind 0 body (conn_a, conn_b), 1 head (faces away from conn_a), 2 tail (joins conn_a)
   Rgb skin = col(127), dark = ramp("green", 4), belly = ramp("green", 1);
-  const float R = 7.5f;
+  const float R = 9.0f;
   Sdf body = [](float, float) { return 1e9f; };
+  float pcx = 16, pcy = 16;  // where the back pattern sits
   auto to_edge = [&](int d, float r) { return capsule(16, 16, 16 + kDir[d][0] * 18, 16 + kDir[d][1] * 18, r); };
-  if (kind == 0) body = unite(to_edge(conn_a, R), to_edge(conn_b, R));
+  if (kind == 0) {
+    bool straight = (conn_a < 2) == (conn_b < 2);
+    if (straight) {
+      body = unite(to_edge(conn_a, R), to_edge(conn_b, R));
+    } else {
+      // A bend is a quarter ring around the cell corner between the two joined sides.
+      int h = conn_a < 2 ? conn_a : conn_b, v = conn_a < 2 ? conn_b : conn_a;
+      float cx = h == 0 ? 0 : 32, cy = v == 2 ? 0 : 32;
+      body = [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - 16) - R; };
+      body = intersect(body, box(-2, -2, 34, 34));
+      float k = 16 / std::hypot(16 - cx, 16 - cy);
+      pcx = cx + (16 - cx) * k;
+      pcy = cy + (16 - cy) * k;
+    }
+  }
   if (kind == 1) {
     float fx = -kDir[conn_a][0], fy = -kDir[conn_a][1];
     body = unite(to_edge(conn_a, R), ellipse(16 + fx * 3, 16 + fy * 3, fx ? 10.5f : 9.5f, fx ? 9.5f : 10.5f));
@@ -346,9 +362,9 @@ Pic snake_piece(int conn_a, int conn_b, int kind, bool eating) {
   cv.fill(body, [&](float x, float y) {
     Rgb c = scale(skin, bevel_light(body, x, y, 6, 0.45f));
     // Diamond blotches along the back, placed by cell position so joints match.
-    float u = std::fabs(x - 16) + std::fabs(y - 16);
-    if (u < 4.2f) c = scale(dark, 1.0f);
-    if (std::fabs(x - 16) + std::fabs(y - 16) < 2.0f) c = ramp("green", 6);
+    float u = std::fabs(x - pcx) + std::fabs(y - pcy);
+    if (kind != 1 && u < 5.5f) c = scale(dark, bevel_light(body, x, y, 6, 0.3f));
+    if (kind != 1 && u < 2.5f) c = belly;
     if ((kind == 0 || kind == 2) && hash01(int(x) / 3, int(y) / 3, 51) > 0.82f && -body(x, y) > 2.5f) c = mix(c, belly, 0.5f);
     if (-body(x, y) < 1.f) c = ramp("green", 6);
     return c;
@@ -392,12 +408,17 @@ Rgb floor_paint(int f, float x, float y) {
       if (lx < 1 || ly < 1) c = ramp("grey", 4);
       return c;
     }
-    case 1: {  // oak planks
+    case 1: {  // oak planks, long boards with their grain
       int row = int(y) / 8;
-      float off = hash01(row, 0, 63) * 64;
-      float v = 0.9f + 0.12f * noise(x / 12 + row * 7, y * 0.7f, 64) + 0.07f * hash01(int((x + off) / 32), row, 65);
+      float off = std::floor(hash01(row, 0, 63) * 8) * 8;
+      float lx = std::fmod(x + off, 64.f);
+      int board = int((x + off) / 64) + row * 7;
+      float grain = noise(lx / 10 + board * 3.1f, y * 0.9f, 64);
+      float v = 0.92f + 0.1f * hash01(board, row, 65) + 0.1f * (grain - 0.5f);
       Rgb c = scale(ramp("brown", 2), v);
-      if (std::fmod(y, 8.f) < 1 || std::fmod(x + off, 32.f) < 1) c = ramp("brown", 4);
+      if (std::fabs(std::sin((lx + grain * 30) * 0.35f)) < 0.08f) c = scale(c, 0.9f);
+      if (std::fmod(y, 8.f) < 1) c = ramp("brown", 4);
+      if (lx < 1) c = ramp("brown", 3);
       return c;
     }
     case 2: {  // sand tiles
@@ -429,9 +450,9 @@ Rgb floor_paint(int f, float x, float y) {
     }
     case 6: {  // marble checker
       int cx = int(x) / 16, cy = int(y) / 16;
-      float vein = std::fabs(std::sin((x + y) * 0.2f + noise(x / 8, y / 8, 73) * 6));
-      Rgb c = ((cx + cy) % 2) ? ramp("grey", 1) : ramp("sand", 1);
-      if (vein < 0.08f) c = scale(c, 0.86f);
+      float vein = std::fabs(std::sin((x - y) * 0.15f + noise(x / 10, y / 10, 73) * 4));
+      Rgb c = ((cx + cy) % 2) ? ramp("grey", 1) : ramp("sand", 0);
+      if (vein < 0.05f) c = scale(c, 0.9f);
       return c;
     }
     case 7: {  // plum carpet
@@ -473,12 +494,12 @@ Rgb floor_paint(int f, float x, float y) {
       if (second - best < 1.6f) c = ramp("grey", 5);
       return c;
     }
-    default: {  // straw-gold sandstone bricks
+    default: {  // rose granite bricks
       int row = int(y) / 8;
       float lx = std::fmod(x + (row % 2) * 12 + 48, 24.f);
-      Rgb c = scale(ramp("gold", 2), 0.9f + 0.1f * hash01(int(x + (row % 2) * 12 + 48) / 24, row, 80));
-      c = mix(c, ramp("sand", 2), 0.5f);
-      if (std::fmod(y, 8.f) < 1 || lx < 1) c = ramp("sand", 4);
+      Rgb c = scale(ramp("pink", 2), 0.9f + 0.12f * hash01(int(x + (row % 2) * 12 + 48) / 24, row, 80));
+      if (hash01(int(x), int(y), 81) > 0.9f) c = scale(c, 1.12f);
+      if (std::fmod(y, 8.f) < 1 || lx < 1) c = ramp("pink", 4);
       return c;
     }
   }
@@ -495,21 +516,17 @@ Pic floor_texture(int f) {
 Pic floor_edges(const Pic& texture) {
   // Darkest colour of the floor's own texture, so the edge reads as its shadow.
   const Palette& pal = current_palette();
-  auto lum = [&](int i) { return pal.rgb[i * 3] * 3 + pal.rgb[i * 3 + 1] * 5 + pal.rgb[i * 3 + 2]; };
   int freq[256] = {};
   for (uint8_t v : texture.px) freq[v]++;
   int main_c = 1;
   for (int i = 1; i < 256; ++i)
     if (freq[i] > freq[main_c]) main_c = i;
-  const ShadeTables* sh = nullptr;
-  (void)sh;
-  (void)lum;
-  int d1 = find_colour(pal.rgb[main_c * 3] * 3 / 5, pal.rgb[main_c * 3 + 1] * 3 / 5, pal.rgb[main_c * 3 + 2] * 3 / 5, pal);
-  int d2 = find_colour(pal.rgb[main_c * 3] * 4 / 5, pal.rgb[main_c * 3 + 1] * 4 / 5, pal.rgb[main_c * 3 + 2] * 4 / 5, pal);
-  if (d1 >= 128) d1 -= 128;
-  if (d2 >= 128) d2 -= 128;
+  Rgb m = pal.rgb8(main_c);
+  int d1 = nearest(pal, scale(m, 0.6f), lower_colours());
+  int d2 = nearest(pal, scale(m, 0.78f), lower_colours());
   static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   Pic p(64, 64);
+  (void)bayer;
   // Each 16 x 16 piece: the walls it borders, as distance functions inside the piece.
   struct Piece {
     int sx, sy;
@@ -538,11 +555,13 @@ Pic floor_edges(const Pic& texture) {
           float cx = (pc.corner == 1 || pc.corner == 3) ? 16 : 0, cy = (pc.corner >= 2) ? 16 : 0;
           d = std::max(std::fabs(fx - cx), std::fabs(fy - cy));
         }
-        // Shadow fades out over six pixels.
-        float amount = std::clamp(1.0f - d / 6.5f, 0.f, 1.f);
-        float th = (bayer[(y + pc.sy) & 3][(x + pc.sx) & 3] + 0.5f) / 16.f;
-        if (amount > 0.85f) p.set(pc.sx + x, pc.sy + y, d1);
-        else if (amount * amount > th * 0.9f) p.set(pc.sx + x, pc.sy + y, d2);
+        // A close, dark band at the wall that thins out into a dither.
+        int v = 0;
+        if (d < 2) v = d1;
+        else if (d < 4) v = d2;
+        else if (d < 6 && ((x + y + pc.sx + pc.sy) & 1)) v = d2;
+        else if (d < 8 && bayer[(y + pc.sy) & 3][(x + pc.sx) & 3] < 4) v = d2;
+        if (v) p.set(pc.sx + x, pc.sy + y, v);
       }
   return p;
 }
@@ -638,8 +657,9 @@ void make_board(Art& art) {
     cv.fill(cube, [&](float x, float y) {
       Rgb c = scale(ramp("pink", 1), bevel_light(cube, x, y, 5, 0.45f));
       float ds = star(x, y);
-      if (ds < 0.5f) c = scale(ramp("pink", 2), bevel_light(star, x, y, 1.5f, 0.5f));
-      if (hash01(int(x), int(y), 83) > 0.86f && ds > 1) c = col(15);
+      if (ds < 0.5f) c = scale(col(40), bevel_light(star, x, y, 1.5f, 0.5f));
+      if (std::fabs(ds) < 0.6f) c = ramp("pink", 4);
+      if (hash01(int(x), int(y), 83) > 0.9f && ds > 1.5f) c = col(15);
       if (-cube(x, y) < 1) c = ramp("pink", 4);
       return c;
     });
@@ -653,10 +673,15 @@ void make_board(Art& art) {
     }
 
   // Pod 7: snakes. Heads by the direction of the next segment, tails by the previous one,
-  // bodies by the two directions (0 left-right, 1 up-down, 2 left-up, 3 right-up, 4 left-down,
-  // 5 right-down).
+  // bodies by the two sides they join, numbered as the rules' body table numbers them.
   PodPics& p7 = art.pod(7, "snakes");
-  const int body_pairs[6][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 2}, {0, 3}, {1, 3}};
+  int body_pairs[6][2] = {};
+  for (int a = 0; a < 4; ++a)
+    for (int b = 0; b < 4; ++b)
+      if (a != b) {
+        body_pairs[body_segment[a * 4 + b]][0] = a;
+        body_pairs[body_segment[a * 4 + b]][1] = b;
+      }
   for (int e = 0; e < 2; ++e) {
     for (int d = 0; d < 4; ++d) {
       p7.items[8 + d + 16 * e] = snake_piece(d, d, 1, e);
@@ -670,7 +695,7 @@ void make_board(Art& art) {
   PodPics& p8 = art.pod(8, "walls");
   for (int w = 0; w < 5; ++w)
     for (int t = 0; t < 5; ++t) {
-      bp.wall_tiles[w][t] = join_tile(t, wall_surface(w), 4.0f, false);
+      bp.wall_tiles[w][t] = join_tile(t, wall_surface(w), 5.0f, false);
       p8.items[8 * (w + 1) + t] = bp.wall_tiles[w][t];
     }
 

@@ -57,6 +57,27 @@ Pic window_icon(bool lit) {
   return to_board(cv);
 }
 
+// n cells of one tile set side by side, joined as the board joins them.
+Pic joined_row(const Pic* tiles, int n) {
+  Pic p(32 * n, 32);
+  for (int c = 0; c < n; ++c)
+    for (int q = 0; q < 4; ++q) {
+      int qx = q % 2, qy = q / 2;
+      bool side = qx ? c < n - 1 : c > 0;
+      const Pic& t = tiles[side ? 2 : 4];
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) p.set(c * 32 + qx * 16 + x, qy * 16 + y, t.at(qx * 16 + x, qy * 16 + y));
+    }
+  return p;
+}
+
+Pic mirrored(const Pic& s) {
+  Pic p(s.w, s.h);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) p.set(s.w - 1 - x, y, s.at(x, y));
+  return p;
+}
+
 Pic piece(const Art& art, const std::string& tok) {
   BoardPieces& bp = board_pieces();
   auto arg = [&]() { return tok.substr(tok.find(':') + 1); };
@@ -72,6 +93,7 @@ Pic piece(const Art& art, const std::string& tok) {
     return bp.block_tiles[k][4];
   }
   if (name == "wall") return bp.wall_tiles[0][4];
+  if (name == "block2") return joined_row(bp.block_tiles[0], 2);
   if (name == "snake") {
     Pic p(96, 32);
     stamp(p, art.pods.at(7).items.at(13), 0, 0);
@@ -96,7 +118,7 @@ Pic piece(const Art& art, const std::string& tok) {
   if (name == "star") return art.pods.at(5).items.at(51);
   if (name == "balloon") return art.pods.at(9).items.at(12);
   if (name == "undo") return icon_round_arrow(0);
-  if (name == "redo") return icon_round_arrow(1);
+  if (name == "redo") return mirrored(icon_round_arrow(0));
   if (name == "restart") return icon_round_arrow(2);
   if (name == "boom") {
     Pic p(32, 32);

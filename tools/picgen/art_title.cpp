@@ -203,7 +203,7 @@ Pic side_panel(const Art& art) {
     cv.fill(in, [&, in, mat, base](float x, float y) {
       // Sunk in: lit on the lower left, shaded on the upper right.
       float l = 2.f - bevel_light(in, x, y, 3, 0.4f);
-      return scale(upper(*a, mat, base + int(noise(x / 5, y / 5, 333) * 1.3f)), l);
+      return scale(upper(*a, mat, base), l * (0.96f + 0.08f * noise(x / 7, y / 7, 333)));
     });
   };
   inset(12, 12, 148, 52, "panel stone", 4);    // emblem plaque

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/rules/puzzle.h"
 #include "png.h"
 
 namespace picgen {
@@ -206,7 +207,6 @@ Pic draw_board(const Art& art, const MockRoom& room, int ticks, bool with_panel)
         }
         if (c == 7) {
           int a = std::clamp(room.l1[y][x] - 1, -1, 3), b = std::clamp(room.l2[y][x] - 1, -1, 3);
-          static const int body_segment[16] = {0, 0, 2, 4, 0, 0, 3, 5, 2, 3, 1, 1, 4, 5, 1, 1};
           int idx = a == -1 ? 8 + std::max(b, 0) : b == -1 ? 12 + a : 16 + body_segment[a * 4 + b];
           if (room.l3[y][x]) idx += 16;
           spr = item(art, 7, idx);
@@ -238,7 +238,22 @@ Pic draw_board(const Art& art, const MockRoom& room, int ticks, bool with_panel)
         }
       }
   blit(out, &board, 0, 0, 480, 480, 0, 0);
-  if (with_panel) blit(out, item(art, 1, 3), 0, 0, 160, 480, 480, 0);
+  if (with_panel) {
+    blit(out, item(art, 1, 3), 0, 0, 160, 480, 480, 0);
+    // The side buttons of level play, without their labels.
+    const int buttons[6][3] = {{500, 130, 58}, {562, 130, 58}, {500, 160, 120}, {500, 200, 120}, {500, 230, 120}, {500, 260, 120}};
+    for (int i = 0; i < 6; ++i) {
+      int bx = buttons[i][0], by = buttons[i][1], bw = buttons[i][2];
+      shadow_self(out, item(art, 10, 41), 1, 1, bw - 2, 18, bx + 1, by + 1, art.shades.dark2);
+      if (i == 3) {
+        const Pic* chart = item(art, 10, 8);
+        for (int y = by + 1; y <= by + 18; ++y)
+          for (int x = bx + 1; x <= bx + bw - 2; ++x) out.set(x, y, chart->at(0, 0));
+      }
+      sprite(out, item(art, 10, 24), 0, 0, bw - 10, 20, bx, by);
+      sprite(out, item(art, 10, 24), 110, 0, 10, 20, bx + bw - 10, by);
+    }
+  }
   return out;
 }
 

@@ -135,7 +135,7 @@ float bevel_light(const Sdf& s, float x, float y, float bevel, float strength) {
   float gy = (height(x, y + e) - height(x, y - e)) / (2 * e);
   // Light from the upper right: a surface rising toward the upper right faces it.
   float facing = (gx * -0.7071f + gy * 0.7071f) * bevel;
-  return 1.f + strength * std::clamp(-facing, -1.f, 1.f);
+  return 1.f + strength * std::clamp(facing, -1.f, 1.f);
 }
 
 float hash01(int x, int y, int seed) {
