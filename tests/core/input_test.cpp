@@ -43,7 +43,7 @@ TEST_F(Input, FullBufferDropsCharactersButKeepsKeyStates)
     EXPECT_EQ(rukokey_buffer_pos, 32);
     ruko_input_key_down('z', 'Z', KMOD_LSHIFT);
     EXPECT_EQ(rukokey_buffer_pos, 32);
-    EXPECT_EQ(rukokey['z'], 1);
+    EXPECT_EQ(rukokey[SDLK_z], 1);
     EXPECT_EQ(rukokey_buffer[31], 'a' + 31 % 26);
     ruko_input_key_up('z');
     EXPECT_EQ(ruko_get_key_state('z'), 0);
