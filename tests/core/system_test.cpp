@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,4 +197,24 @@ TEST_F(System, Dates)
     EXPECT_GE(m, 1);
     EXPECT_LE(d, 31);
     EXPECT_EQ(ruko_get_date(nullptr, nullptr, nullptr), today);
+}
+
+namespace {
+std::atomic<int> thread_runs{0};
+int count_run(void *argument)
+{
+    if (argument == nullptr) thread_runs++;
+    return 0;
+}
+} // namespace
+
+TEST_F(System, ThreadsRunTheirFunctionAndAreWaitedFor)
+{
+    thread_runs = 0;
+    ruko_thread *t = ruko_create_thread(count_run);
+    ASSERT_NE(t, nullptr);
+    ruko_destroy_thread(t);
+    EXPECT_EQ(thread_runs.load(), 1);
+    EXPECT_EQ(ruko_create_thread(nullptr), nullptr);
+    ruko_destroy_thread(nullptr);
 }
