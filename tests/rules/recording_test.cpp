@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "engine/files/file.h"
 #include "helpers.h"
 
@@ -157,6 +158,27 @@ TEST_F(Recording, LoadingAndRefusals) {
         }
     }
     EXPECT_EQ(rec_load(temp_path("missing.txt").c_str()), 1);
+}
+
+TEST_F(Recording, ShortFileIsLogged) {
+    set_room({"0."});
+    rec_start();
+    std::string path = temp_path("short.txt");
+    write_file(path, rec_file(1, 1, 1, 10, (unsigned)rec.chash, "M0010"));
+    FILE *log = tmpfile();
+    FILE *old = ruko_debug_file;
+    ruko_debug_file = log;
+    EXPECT_EQ(rec_load(path.c_str()), 1);
+    ruko_debug_file = old;
+    rewind(log);
+    char text[4096] = {0};
+    size_t n = fread(text, 1, sizeof text - 1, log);
+    fclose(log);
+    std::string logged(text, n);
+    char expect[600];
+    snprintf(expect, sizeof expect, "rec_load %s   chash: %d   expected: %d\n", path.c_str(), rec.chash, rec.chash);
+    EXPECT_NE(logged.find(expect), std::string::npos) << logged;
+    EXPECT_NE(logged.find("rec_load: not enough data!\n"), std::string::npos) << logged;
 }
 
 TEST_F(Recording, SavedFileLoadsBackAndReplays) {
