@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/files/container.h"
+#include "pod_support.h"
 
 namespace {
 
@@ -287,4 +288,17 @@ TEST(Container, PodSetInitAndClear)
     for (auto *p : set)
         EXPECT_EQ(p, nullptr);
     EXPECT_EQ(ruko_items_created, before);
+}
+
+TEST(Container, BadAddsAreLoggedAndStoredAllTheSame)
+{
+    LogCapture log;
+    cpod *pod = ruko_create_pod(0);
+    EXPECT_EQ(cpod_add_item(pod, CPOD_NONE, as_item(5)), 0);
+    EXPECT_EQ(cpod_add_item(pod, CPOD_VALUE, nullptr), 1);
+    EXPECT_EQ(pod->count, 2);
+    EXPECT_EQ(log.text(), "\nAssertion failed: Bad cpod_add_item type\n\nAssertion failed: Bad cpod_add_item\n");
+    // The slot stored with type 0 cannot be deleted, so it is still counted at the end.
+    ruko_destroy_pod(pod);
+    EXPECT_EQ(log.count("ruko_destroy_pod: cpod->items != 0\n"), 1);
 }
