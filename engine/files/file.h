@@ -42,7 +42,8 @@ ruko_file *ruko_fopen_frisky_replace(const char *path);
 // Drops a replacing stream without touching its target (the caller found its own error).
 void ruko_fabandon(ruko_file *stream);
 
-// Accepts null. Returns 0, or non-zero when a replacing stream could not commit its file.
+// Accepts null. Returns 0; non-zero when a disk stream failed to close, or a replacing stream
+// could not put its file in place (the old one then stays) or could not sync its folder.
 int ruko_fclose(ruko_file *stream);
 
 // Disk: fread's item count. Memory: the number of bytes copied.

@@ -204,3 +204,29 @@ TEST_F(Config, LoadAndSaveUseThePerUserFolder)
     force_frisky = saved_frisky;
     remove_folder(home);
 }
+
+// Any bytes at all, long lines and stray terminators included, read without harm.
+TEST_F(Config, ArbitraryBytesAreReadSafely)
+{
+    ruko_set_load_config_func(record_line);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char *pieces[] = {"video_mode", "window_position", " -2147483648", " 99999999999", "\r", "\n", "//",
+                            "windowed", "%s%n", "\0"};
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        int parts = (int)(next() % 40);
+        for (int i = 0; i < parts; i++) {
+            if (next() % 3 == 0)
+                text += std::string((size_t)(next() % 400), (char)(next() % 256));
+            else
+                text += pieces[next() % 10];
+        }
+        read_config(text);
+        EXPECT_EQ(cconfig.loaded, 1);
+        EXPECT_GE(cconfig.frame_sleep_ms, 0);
+        EXPECT_LE(cconfig.sound_volume, 256);
+        for (const std::string &line : hook_lines) EXPECT_LE(line.size(), 254u);
+        hook_lines.clear();
+    }
+}
