@@ -192,12 +192,12 @@ void ruko_input_cursor_repeat()
         return;
     }
     int now = ruko_get_time();
-    if (now - cursor_key_down_t > 50)
+    if ((int)((unsigned)now - (unsigned)cursor_key_down_t) > 50)
         cursor_key_down = 0;
     else if (cursor_key_down)
         return;
     // The first tick holds the next one back 200 ms longer, like a keyboard's own repeat delay.
-    cursor_key_down_t = cursor_key_down_t == 0 ? now + 200 : now;
+    cursor_key_down_t = cursor_key_down_t == 0 ? (int)((unsigned)now + 200u) : now;
     ruko_key_buffer_add(-1);
     cursor_key_down = 1;
 }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,8 +189,9 @@ void ruko_measure_frame_time()
 {
     int now = ruko_get_time();
     if (frame_start_t == 0) frame_start_t = now;
-    int elapsed = now - frame_start_t;
-    frame_t = (elapsed + 9 * frame_t) / 10;
+    // Differences of the millisecond clock are taken modulo 2^32, so a wrap costs one odd frame.
+    int elapsed = (int)((unsigned)now - (unsigned)frame_start_t);
+    frame_t = (int)(((int64_t)elapsed + 9 * (int64_t)frame_t) / 10);
     frame_start_t = ruko_get_time();
     int sample = frame_t > 0 ? ((1000 / (frame_t < 1000 ? frame_t : 1000)) * 7) << 16 : 7000 << 16;
     smoothed_fps = (int)(((int64_t)sample + smoothed_fps) / 8);
