@@ -1,6 +1,6 @@
 // podpreview: writes what the archive holds as files a person can look at: a contact sheet of every
 // pod's pictures (each at 1x and 2x with its pod and item number), a sheet of every font's
-// glyphs, and every sound and tune as a WAV file. Usage: podpreview <brix.dat> <output folder>
+// glyphs, a swatch of every palette, and every sound and tune as a WAV file. Usage: podpreview <brix.dat> <output folder>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +172,15 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "%s/%s%03d.png", out.c_str(), font ? "font" : "pod", p);
     count(font ? sheet_of_font(pod, p, game, name) : sheet_of_pictures(pod, p, p == 20 ? editor : game, name), name);
     for (int i = 0; i < pod->count; ++i) {
+      if (auto* colours = static_cast<uint8_t*>(cpod_get_item(pod, i, CPOD_PALETTE))) {
+        // A swatch of all 256 entries, 16 to a row, each shown in this palette's own colours.
+        canvas c(16 * 12, 16 * 12, 0);
+        for (int k = 0; k < 256; ++k)
+          for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x) c.put((k % 16) * 12 + x, (k / 16) * 12 + y, static_cast<uint8_t>(k));
+        std::snprintf(name, sizeof name, "%s/palette_pod%03d_item%02d.png", out.c_str(), p, i);
+        count(write_png_indexed(name, c.w, c.h, c.px, colours) ? 1 : -1, name);
+      }
       if (auto* s = static_cast<csound*>(cpod_get_item(pod, i, CPOD_SOUND))) {
         if (s->bits != 16 || !s->data) continue;
         std::snprintf(name, sizeof name, "%s/sound_pod%03d_item%02d.wav", out.c_str(), p, i);
