@@ -36,14 +36,21 @@ void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int, int,
                        int pitch, const uint32_t *table)
 {
     for (int y = 0; y < h; y++) {
-        const uint8_t *s = src->line[sy + y] + sx;
-        uint32_t *d = (uint32_t *)(dst + (size_t)y * (size_t)pitch);
+        const uint8_t *__restrict s = src->line[sy + y] + sx;
+        uint32_t *__restrict d = (uint32_t *)(dst + (size_t)y * (size_t)pitch);
         int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            d[x] = table[s[x]];
-            d[x + 1] = table[s[x + 1]];
-            d[x + 2] = table[s[x + 2]];
-            d[x + 3] = table[s[x + 3]];
+        // Eight indices per load; the table lookups and stores are the whole cost.
+        for (; x + 8 <= w; x += 8) {
+            uint64_t v;
+            memcpy(&v, s + x, 8);
+            d[x] = table[v & 255];
+            d[x + 1] = table[(v >> 8) & 255];
+            d[x + 2] = table[(v >> 16) & 255];
+            d[x + 3] = table[(v >> 24) & 255];
+            d[x + 4] = table[(v >> 32) & 255];
+            d[x + 5] = table[(v >> 40) & 255];
+            d[x + 6] = table[(v >> 48) & 255];
+            d[x + 7] = table[v >> 56];
         }
         for (; x < w; x++)
             d[x] = table[s[x]];
