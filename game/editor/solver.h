@@ -2,15 +2,34 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct puzzle;
 
 struct solver_options {
     int64_t max_states = 3000000; // states kept before giving up
     double max_seconds = 60.0;
+    int64_t max_megabytes = 1536; // estimated memory of the search before giving up
+    // Explore the whole state space (up to measure_states) to find the dead ends and the
+    // difficulty measures; the solution is still a shortest one.
+    bool measures = false;
+    int64_t measure_states = 400000;
+    // Also build every successor by replaying its entry and count the rooms that differ
+    // from the fast path's (solver_result::mismatches); slow, for the tests.
+    bool check_successors = false;
 };
 
 enum { SOLVER_SOLVED = 0, SOLVER_UNSOLVABLE = 1, SOLVER_LIMITS = 2 };
+
+// What makes a solution hard for people, measured along a shortest solution.
+struct solver_measures {
+    int switches = 0;          // moves that take up a different piece than the move before
+    int counterintuitive = 0;  // moves taking an animal away from its food, or a piece away from its end
+    int subtasks = 0;          // moves that eat a chocolate piece or blow up a turkish block
+    int64_t dead_states = -1;  // explored states from which the room cannot be solved; -1 unknown
+    double trap_rate = -1;     // along the solution, the share of moves that lead into a dead end
+    double score = 0;          // the combined difficulty score
+};
 
 struct solver_result {
     int status = SOLVER_LIMITS;
@@ -18,6 +37,8 @@ struct solver_result {
     int moves = 0;
     int64_t states = 0;
     double seconds = 0.0;
+    int64_t mismatches = 0; // with check_successors: successors the fast path got wrong
+    solver_measures measures;
 };
 
 // Finds a shortest solution of the room (in moves: one recording entry each). Uses the
@@ -25,8 +46,18 @@ struct solver_result {
 // the global room is left as the given room.
 solver_result solve_room(const struct puzzle *room, const solver_options &options = {});
 
+// Every move possible in the room, as recording entries (one per distinct resulting room).
+std::vector<std::string> room_moves(const struct puzzle *room);
+
+// The measures that need only the room and a solution (switches, counterintuitive moves,
+// sub-tasks), and the score from all of them.
+void measure_solution(const struct puzzle *room, const std::string &entries, solver_measures &m);
+double difficulty_score(int moves, int64_t states, const solver_measures &m);
+
 // Replays recording entries from the room on the global room; returns the number of entries
 // replayed, or -1 when an entry does not parse. The global room holds the result.
 int replay_entries(const struct puzzle *room, const std::string &entries);
+// Splits recording text into its entries; an empty list when it does not parse.
+std::vector<std::string> split_entries(const std::string &entries);
 // 1 when the global room has no chocolate left.
 int room_is_solved();
