@@ -2,11 +2,16 @@
 // and the packer refusing a list it cannot honour.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -24,18 +29,25 @@ struct temp_dir {
     char tmpl[] = "/tmp/qm_data_XXXXXX";
     path = mkdtemp(tmpl);
   }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~temp_dir() { std::filesystem::remove_all(path); }
 };
 
-// Runs podpack on a list; returns its exit status and what it printed.
+// Runs podpack on a list without a shell; returns its exit status and what it printed.
 int run_podpack(const std::string& list, const std::string& out, std::string& output) {
-  std::string cmd = "'" + binary_path("bin/podpack") + "' '" + list + "' '" + out + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[512];
-  output.clear();
-  while (std::fgets(buf, sizeof buf, p)) output += buf;
-  int status = pclose(p);
+  std::string program = binary_path("bin/podpack"), log = out + ".log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> argv = {program.data(), const_cast<char*>(list.c_str()), const_cast<char*>(out.c_str()), nullptr};
+  pid_t pid;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  read_whole_file(log, output);
+  std::remove(log.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
