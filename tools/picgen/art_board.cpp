@@ -93,11 +93,13 @@ void draw_eyes(Canvas& cv, const Eyes& e, int frame, Rgb white, Rgb pupil) {
 
 // The chest badge that names the animal's food by its mark.
 void draw_badge(Canvas& cv, int kind, float cx, float cy) {
-  Rgb face = kind < 4 ? mix(choc_colours(kind).main, choc_colours(kind).light, 0.5f) : ramp("pink", 1);
+  // The badge wears the food's colour; its mark is drawn light on dark food and dark on light.
+  Rgb face = kind < 4 ? choc_colours(kind).main : ramp("pink", 1);
   Rgb rim = kind < 4 ? choc_colours(kind).deep : ramp("pink", 5);
-  cv.fill(circle(cx, cy, 5.4f), rim);
-  cv.fill(circle(cx, cy, 4.4f), face);
-  cv.fill(kind_mark(kind, cx, cy, 3.1f), rim);
+  Rgb mark = (kind == 1 || kind == 2) ? col(15) : rim;
+  cv.fill(circle(cx, cy, 5.6f), col(31));
+  cv.fill(circle(cx, cy, 4.7f), face);
+  cv.fill(kind_mark(kind, cx, cy, 3.3f), mark);
 }
 
 Pic animal(int a, int frame) {
@@ -110,7 +112,7 @@ Pic animal(int a, int frame) {
   if (frame == 7) hy += 1;
   Rgb white = col(15), pupil = col(31);
   auto shaded = [&](Rgb base, const Sdf& s, float bev) {
-    return [=](float x, float y) { return scale(base, bevel_light(s, x, y, bev, 0.35f)); };
+    return [=](float x, float y) { return scale(base, bevel_light(s, x, y, bev, 0.25f)); };
   };
   switch (a) {
     case 0: {  // rabbit
@@ -430,8 +432,8 @@ Rgb floor_paint(int f, float x, float y) {
     case 3: {  // blue slate
       int row = int(y) / 10;
       float lx = std::fmod(x + (row % 2) * 8 + 64, 16.f);
-      Rgb c = scale(ramp("blue", 3), 0.92f + 0.12f * hash01(int(x + (row % 2) * 8 + 64) / 16, row, 67));
-      if (std::fmod(y, 10.f) < 1 || lx < 1) c = ramp("blue", 5);
+      Rgb c = scale(mix(ramp("grey", 3), ramp("teal", 3), 0.45f), 0.92f + 0.12f * hash01(int(x + (row % 2) * 8 + 64) / 16, row, 67));
+      if (std::fmod(y, 10.f) < 1 || lx < 1) c = ramp("grey", 5);
       return c;
     }
     case 4: {  // moss and grass

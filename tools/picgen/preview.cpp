@@ -2,6 +2,8 @@
 #include "preview.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -237,6 +239,16 @@ Pic draw_board(const Art& art, const MockRoom& room, int ticks, bool with_panel)
           }
         }
       }
+  // The outline of a held group: the first block group, as when the player holds it.
+  auto held = [&](int x, int y) { return getp(x, y) == 20 && l1(x, y) == 1; };
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 15; ++x) {
+      if (!held(x, y)) continue;
+      if (!held(x - 1, y)) sprite(board, item(art, 1, 16), 0, 0, 32, 32, x * 32, y * 32);
+      if (!held(x + 1, y)) sprite(board, item(art, 1, 17), 0, 0, 32, 32, x * 32, y * 32);
+      if (!held(x, y - 1)) sprite(board, item(art, 1, 18), 0, 0, 32, 32, x * 32, y * 32);
+      if (!held(x, y + 1)) sprite(board, item(art, 1, 19), 0, 0, 32, 32, x * 32, y * 32);
+    }
   blit(out, &board, 0, 0, 480, 480, 0, 0);
   if (with_panel) {
     blit(out, item(art, 1, 3), 0, 0, 160, 480, 480, 0);
@@ -342,6 +354,48 @@ void write_previews(const Art& art, const std::string& dir) {
     Pic th = shrink_board(art, b);
     std::snprintf(name, sizeof name, "/room_style%d_preview.png", s);
     write_png(dir + name, th, pal, 2);
+  }
+  // A solved room: final sparkle, confetti, balloons with strings, the banner.
+  {
+    MockRoom room = mock_room(rows, 1, 3);
+    Pic b = draw_board(art, room, 0, true);
+    sprite(b, item(art, 5, 52), 0, 0, 64, 64, 6 * 32 + 16 - 32, 6 * 32 + 16 - 32);
+    for (int i = 0; i < 160; ++i) {
+      int x = int(hash01(i, 0, 901) * 640), y = int(hash01(i, 1, 901) * 480);
+      const Pic* c = item(art, 5, 8 + (i % 8));
+      shadow_self(b, c, 0, 0, c->w, c->h, x - c->w / 2 - 10, y - c->h / 2 + 5, art.shades.dark);
+      sprite(b, c, 0, 0, c->w, c->h, x - c->w / 2, y - c->h / 2);
+    }
+    for (int i = 0; i < 6; ++i) {
+      int t = int(hash01(i, 2, 902) * 9) - 4, colour = i % 5;
+      int x = 40 + i * 100, y = 120 + int(hash01(i, 3, 902) * 220);
+      const Pic* bl = item(art, 9, 12 + t);
+      shadow_self(b, bl, 0, 0, bl->w, bl->h, x - bl->w / 2 - 10, y - bl->h / 2 + 5, art.shades.dark);
+      std::array<uint8_t, 256> remap;
+      for (int k = 0; k < 256; ++k) remap[k] = uint8_t(k);
+      const Pic* chart = item(art, 9, 2);
+      const int src[5] = {59, 60, 61, 63, 15};
+      for (int k = 0; k < 5; ++k) remap[src[k]] = chart->at(k, colour);
+      for (int yy = 0; yy < bl->h; ++yy)
+        for (int xx = 0; xx < bl->w; ++xx)
+          if (bl->at(xx, yy)) b.set(x - bl->w / 2 + xx, y - bl->h / 2 + yy, remap[bl->at(xx, yy)]);
+      const Pic* dots = item(art, 9, 18 + colour);
+      float sx = x - 2 * t, sy = y + 27;
+      for (int k = 0; k < 60; ++k) {
+        float lean = std::sin(k / 9.f + i) * 0.4f;
+        int row = std::clamp(int(lean * 32) + 32, 0, 63);
+        sprite(b, dots, 0, row, 4, 2, int(sx) - 2, int(sy));
+        sx += lean;
+        sy += 1;
+      }
+    }
+    shadow_self(b, item(art, 9, 23), 0, 0, 280, 80, 170, 210, art.shades.dark);
+    sprite(b, item(art, 9, 23), 0, 0, 280, 80, 180, 200);
+    const Pic* layer = item(art, 9, 28);
+    for (int yy = 0; yy < 80; ++yy)
+      for (int xx = 0; xx < 280; ++xx)
+        if (layer->at(xx, yy)) b.set(180 + xx, 200 + yy, 66);
+    write_png(dir + "/room_solved.png", b, pal);
   }
   // The title screen as the main menu shows it, and dimmed as in the room map.
   if (item(art, 10, 2)) {
