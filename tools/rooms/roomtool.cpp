@@ -1,8 +1,10 @@
 // roomtool: makes room text from a drawn grid, solves rooms, checks a room set and packs it.
 //
 //   roomtool make GRID ROOM      grid sketch to room text (groups and snake links filled in)
-//   roomtool solve ROOM [--max-states N] [--max-seconds S]
+//   roomtool solve ROOM [--measures] [--max-states N] [--max-seconds S] [--max-megabytes M]
+//   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
+//   roomtool verify DIR          check, and the rules a built-in set keeps (see verify_set)
 //   roomtool pack DIR POD        the rooms of DIR, in order, as a pod of 30 x 30 room bitmaps
 //
 // A grid sketch is room text's grid without spaces: 15 lines of 15 cell characters, with the
@@ -147,18 +149,31 @@ static bool load(const std::string &path, struct puzzle *p)
     return load_room(p, path.c_str()) == 0;
 }
 
+static void print_measures(const solver_result &r)
+{
+    const solver_measures &m = r.measures;
+    std::printf("switches %d counterintuitive %d subtasks %d", m.switches, m.counterintuitive, m.subtasks);
+    if (m.dead_states >= 0) std::printf(" dead %lld trap %.2f", (long long)m.dead_states, m.trap_rate);
+    std::printf(" score %.2f\n", m.score);
+}
+
 static int solve(const std::string &path, const solver_options &o)
 {
     struct puzzle *p = create_puzzle(15, 15);
-    if (!load(path, p)) return fail(path, 0, "not a room");
+    if (!load(path, p)) {
+        destroy_puzzle(p);
+        return fail(path, 0, "not a room");
+    }
     solver_result r = solve_room(p, o);
-    if (r.status == SOLVER_SOLVED)
+    if (r.status == SOLVER_SOLVED) {
         std::printf("%s\nmoves %d states %lld seconds %.3f\n", r.recording.c_str(), r.moves, (long long)r.states,
                     r.seconds);
-    else if (r.status == SOLVER_UNSOLVABLE)
+        print_measures(r);
+    } else if (r.status == SOLVER_UNSOLVABLE) {
         std::printf("unsolvable\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
-    else
+    } else {
         std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
+    }
     destroy_puzzle(p);
     return r.status == SOLVER_SOLVED ? 0 : 3;
 }
@@ -209,6 +224,199 @@ static int check(const std::string &dir, const solver_options &o)
     return bad ? 1 : 0;
 }
 
+static int write_solutions(const std::string &dir, const solver_options &o)
+{
+    int bad = 0;
+    struct puzzle *p = create_puzzle(15, 15);
+    for (const std::string &f : room_files(dir)) {
+        if (!load(f, p)) {
+            bad += fail(f, 0, "not a room");
+            continue;
+        }
+        solver_result r = solve_room(p, o);
+        if (r.status != SOLVER_SOLVED) {
+            bad += fail(f, 0, r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "not solved within the limits");
+            continue;
+        }
+        std::string out = f.substr(0, f.size() - 4) + ".solution";
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file << r.recording << "\nmoves " << r.moves << "\n";
+        if (!file) bad += fail(out, 0, "cannot write");
+    }
+    destroy_puzzle(p);
+    return bad ? 1 : 0;
+}
+
+// The room's cell codes under one of the eight turns and mirrorings, with the four eating
+// kinds renamed in order of first appearance: equal strings are the same room to a player.
+static std::string shape_of(const struct puzzle *p, int transform)
+{
+    std::string out;
+    int kinds[4] = {-1, -1, -1, -1}, next = 0;
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            int u = transform & 1 ? 14 - x : x, v = transform & 2 ? 14 - y : y;
+            if (transform & 4) std::swap(u, v);
+            int c = layer_get(p, 0, u, v);
+            int kind = c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_S ? c - CODE_ANIMAL_W
+                       : c >= CODE_CHOC_W && c <= CODE_CHOC_S ? c - CODE_CHOC_W : -1;
+            if (kind >= 0) {
+                if (kinds[kind] < 0) kinds[kind] = next++;
+                c = (c >= CODE_CHOC_W ? CODE_CHOC_W : CODE_ANIMAL_W) + kinds[kind];
+            }
+            out += static_cast<char>('A' + c);
+        }
+    return out;
+}
+
+static std::string canonical_shape(const struct puzzle *p)
+{
+    std::string best = shape_of(p, 0);
+    for (int t = 1; t < 8; t++) best = std::min(best, shape_of(p, t));
+    return best;
+}
+
+// Two separate pieces of one code sharing a group number would merge when pushed together.
+static std::string shared_group_number(const struct puzzle *p)
+{
+    std::vector<int> seen(225, 0);
+    std::vector<int> pieces(3 * 256, 0);
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            int c = layer_get(p, 0, x, y), g = layer_get(p, 1, x, y);
+            if (c < CODE_BLOCK || c > CODE_ICE || seen[y * 15 + x]) continue;
+            if (g == 0) return "a piece at " + std::to_string(x) + "," + std::to_string(y) + " has group number 0";
+            if (++pieces[(c - CODE_BLOCK) * 256 + g] > 1)
+                return "group number " + std::to_string(g) + " is shared by two separate pieces";
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[y * 15 + x] = 1;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int d = 1; d <= 4; d++) {
+                    int nx = cx + dir_dx[d], ny = cy + dir_dy[d];
+                    if (in_grid(nx, ny) && !seen[ny * 15 + nx] && layer_get(p, 0, nx, ny) == c &&
+                        layer_get(p, 1, nx, ny) == g) {
+                        seen[ny * 15 + nx] = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+        }
+    return {};
+}
+
+// Every piece but the walls matters: without it the room is unsolvable or shorter.
+// Returns the cell of a piece that does not, or an empty text.
+static std::string idle_piece(const struct puzzle *room, int moves, const solver_options &o)
+{
+    struct puzzle *q = create_puzzle(15, 15);
+    std::vector<int> done(225, 0);
+    std::string found;
+    for (int y = 0; y < 15 && found.empty(); y++)
+        for (int x = 0; x < 15 && found.empty(); x++) {
+            int c = layer_get(room, 0, x, y);
+            if (c == CODE_EMPTY || c == CODE_WALL || done[y * 15 + x]) continue;
+            copy_puzzle(puzzle, room);
+            find_group(group_bmp, x, y);
+            copy_puzzle(q, room);
+            for (int j = 0; j < 15; j++)
+                for (int i = 0; i < 15; i++)
+                    if (ruko_getpixel(group_bmp, i, j)) {
+                        done[j * 15 + i] = 1;
+                        for (int l = 0; l < 3; l++) layer_put(q, l, i, j, 0);
+                    }
+            solver_result r = solve_room(q, o);
+            if (r.status == SOLVER_LIMITS)
+                found = "without the piece at " + std::to_string(x) + "," + std::to_string(y) + " the solver runs out";
+            else if (r.status == SOLVER_SOLVED && r.moves >= moves)
+                found = "the piece at " + std::to_string(x) + "," + std::to_string(y) + " plays no part";
+        }
+    destroy_puzzle(q);
+    return found;
+}
+
+// The rules a built-in set keeps, as far as a program can tell them: stored shortest
+// solutions, one group number per piece, every piece needed, no room twice, all the
+// wall and floor styles used, shortest solutions from 1 to 8..12, and a difficulty score
+// that rises with at most one easier breather in any five rooms in a row.
+static int verify_set(const std::string &dir, const solver_options &o, int expected)
+{
+    std::vector<std::string> files = room_files(dir);
+    int bad = 0;
+    auto complain = [&](const std::string &where, const std::string &why) { bad += fail(where, 0, why); };
+    if (expected > 0 && static_cast<int>(files.size()) != expected)
+        complain(dir, "holds " + std::to_string(files.size()) + " rooms, not " + std::to_string(expected));
+    struct puzzle *p = create_puzzle(15, 15);
+    std::vector<double> scores;
+    std::vector<int> lengths;
+    std::vector<std::string> shapes, titles;
+    std::vector<int> walls(5, 0), floors(12, 0);
+    solver_options measured = o;
+    measured.measures = true;
+    std::printf("room title                            moves  score  switch counter subtasks dead     trap  states\n");
+    for (const std::string &f : files) {
+        std::string name = fs::path(f).filename().string();
+        if (!load(f, p)) {
+            complain(f, "not a room");
+            continue;
+        }
+        std::string why = shared_group_number(p);
+        if (!why.empty()) complain(f, why);
+        if (p->wall < 0 || p->wall > 4 || p->floor < 0 || p->floor > 11) complain(f, "wall or floor style out of range");
+        else {
+            walls[static_cast<size_t>(p->wall)]++;
+            floors[static_cast<size_t>(p->floor)]++;
+        }
+        std::string title = p->title;
+        if (title.empty()) complain(f, "has no title");
+        for (size_t i = 0; i < titles.size(); i++)
+            if (titles[i] == title) complain(f, "has the title of room " + std::to_string(i + 1));
+        titles.push_back(title);
+        std::string shape = canonical_shape(p);
+        for (size_t i = 0; i < shapes.size(); i++)
+            if (shapes[i] == shape) complain(f, "is room " + std::to_string(i + 1) + " turned, mirrored or with kinds swapped");
+        shapes.push_back(shape);
+
+        std::string sol = stored_solution(f);
+        int replayed = replay_entries(p, sol);
+        if (replayed < 0 || !room_is_solved()) complain(f, "the stored solution does not solve the room");
+        solver_result r = solve_room(p, measured);
+        if (r.status != SOLVER_SOLVED) {
+            complain(f, "the solver finds no solution");
+            scores.push_back(0);
+            lengths.push_back(0);
+            continue;
+        }
+        if (r.moves != replayed) complain(f, "the stored solution is not a shortest one");
+        why = idle_piece(p, r.moves, o);
+        if (!why.empty()) complain(f, why);
+        const solver_measures &m = r.measures;
+        std::printf("%s %-32s %5d %6.2f %6d %7d %8d %6lld %6.2f %7lld\n", name.substr(0, 2).c_str(), p->title, r.moves,
+                    m.score, m.switches, m.counterintuitive, m.subtasks, (long long)m.dead_states, m.trap_rate,
+                    (long long)r.states);
+        scores.push_back(m.score);
+        lengths.push_back(r.moves);
+    }
+    destroy_puzzle(p);
+    if (expected > 0 && static_cast<int>(files.size()) == expected) {
+        for (size_t w = 0; w < walls.size(); w++)
+            if (!walls[w]) complain(dir, "no room uses wall style " + std::to_string(w));
+        for (size_t w = 0; w < floors.size(); w++)
+            if (!floors[w]) complain(dir, "no room uses floor style " + std::to_string(w));
+        if (lengths.front() != 1) complain(dir, "the first room does not take one move");
+        if (lengths.back() < 8 || lengths.back() > 12) complain(dir, "the last room does not take 8 to 12 moves");
+    }
+    std::vector<int> breather(scores.size(), 0);
+    for (size_t i = 1; i < scores.size(); i++) breather[i] = scores[i] < scores[i - 1];
+    for (size_t i = 0; i + 5 <= breather.size(); i++) {
+        int n = 0;
+        for (size_t k = i; k < i + 5; k++) n += breather[k];
+        if (n > 1) complain(dir, "rooms " + std::to_string(i + 1) + " to " + std::to_string(i + 5) + " get easier more than once");
+    }
+    return bad ? 1 : 0;
+}
+
 // The room bitmap of the archive: layer0 top left, layer1 bottom right, layer2 bottom left,
 // the wall and floor styles at (15, 0) and (16, 0).
 static ruko_bitmap *room_bitmap(struct puzzle *p)
@@ -246,11 +454,17 @@ static int pack(const std::string &dir, const std::string &out)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: roomtool make GRID ROOM | solve ROOM | check DIR | pack DIR POD\n");
+        std::fprintf(stderr, "usage: roomtool make GRID ROOM | solve ROOM | solution DIR | check DIR | verify DIR [--rooms N]"
+                             " | pack DIR POD\n");
         return 2;
     }
     solver_options o;
+    int expected = 40;
+    for (int i = 3; i < argc; i++)
+        if (!std::strcmp(argv[i], "--measures")) o.measures = true;
     for (int i = 3; i + 1 < argc; i++) {
+        if (!std::strcmp(argv[i], "--rooms")) expected = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--max-megabytes")) o.max_megabytes = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-states")) o.max_states = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-seconds")) o.max_seconds = std::atof(argv[i + 1]);
     }
@@ -260,6 +474,8 @@ int main(int argc, char **argv)
     if (cmd == "make" && argc >= 4) r = make_room(argv[2], argv[3]);
     else if (cmd == "solve") r = solve(argv[2], o);
     else if (cmd == "check") r = check(argv[2], o);
+    else if (cmd == "solution") r = write_solutions(argv[2], o);
+    else if (cmd == "verify") r = verify_set(argv[2], o, expected);
     else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
     rules_exit();
     return r;
