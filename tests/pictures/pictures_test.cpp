@@ -14,14 +14,26 @@
 
 namespace {
 
+std::map<int, cpod*>& cache() {
+  static std::map<int, cpod*> pods;
+  return pods;
+}
 cpod* load(int n) {
-  static std::map<int, cpod*> cache;
-  auto it = cache.find(n);
-  if (it != cache.end()) return it->second;
+  auto it = cache().find(n);
+  if (it != cache().end()) return it->second;
   char path[512];
   std::snprintf(path, sizeof path, "%s/pods/pod%03d.pod", QM_BINARY_DIR, n);
-  return cache[n] = ruko_load_pod(path);
+  return cache()[n] = ruko_load_pod(path);
 }
+// The pods are read once for all tests and released at the end.
+class PodFiles : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (auto& [n, pod] : cache()) ruko_destroy_pod(pod);
+    cache().clear();
+  }
+};
+const auto* const kPodFiles = ::testing::AddGlobalTestEnvironment(new PodFiles);
 ruko_bitmap* bmp(int pod, int item) { return static_cast<ruko_bitmap*>(cpod_get_item(load(pod), item, CPOD_BITMAP)); }
 const uint8_t* pal(int item) { return static_cast<const uint8_t*>(cpod_get_item(load(0), item, CPOD_PALETTE)); }
 int px(ruko_bitmap* b, int x, int y) { return b->line[y][x]; }
