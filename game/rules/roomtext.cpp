@@ -118,6 +118,8 @@ static void copy_field(char *dst, int size, const char *from, const char *to) {
     int n = static_cast<int>(to - from);
     while (n > 0 && (from[n - 1] == '\r' || from[n - 1] == '\n')) n--;
     if (n > size - 1) n = size - 1;
+    // Trimmed again after the cut, so the field reads back the same once it is written.
+    while (n > 0 && (from[n - 1] == '\r' || from[n - 1] == '\n')) n--;
     memcpy(dst, from, n);
     dst[n] = 0;
 }

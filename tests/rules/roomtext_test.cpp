@@ -162,6 +162,22 @@ TEST_F(RoomText, AnyEditLosesTheValidation) {
     destroy_puzzle(p);
 }
 
+TEST_F(RoomText, LongFieldsAreCutAndReadBackTheSame) {
+    set_room({});
+    std::string text = text_of_room();
+    std::string author = std::string(254, 'a') + "\n" + std::string(10, 'b');
+    text = replace_all(text, "Author: Anon.", "Author: " + author);
+    auto *p = create_puzzle(15, 15);
+    ASSERT_EQ(load_text(p, text), 0);
+    EXPECT_EQ(std::string(p->author), std::string(254, 'a'));
+    copy_puzzle(puzzle, p);
+    auto *q = create_puzzle(15, 15);
+    ASSERT_EQ(load_text(q, text_of_room()), 0);
+    EXPECT_STREQ(q->author, p->author);
+    destroy_puzzle(p);
+    destroy_puzzle(q);
+}
+
 TEST_F(RoomText, HashIsNeverZero) {
     set_room({});
     EXPECT_NE(generate_validation_hash(puzzle), 0u);
