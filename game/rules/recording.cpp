@@ -63,6 +63,7 @@ static void rec_reserve(int needed) {
 }
 
 void rec_init() {
+    free(rec.buf); // a second start-up call must not leak the first buffer
     rec.cap = 24576;
     rec.buf = static_cast<char *>(calloc(1, rec.cap));
     rec_empty();
