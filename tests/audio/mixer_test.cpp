@@ -413,31 +413,50 @@ TEST(LockWrapper, OnlyTheOutermostPairCounts) {
   EXPECT_EQ(ruko_audio_is_locked, 0);
 }
 
+// Opens the device through the dummy driver, plays a sound to its end and music while it
+// changes; exits 0 when all went as it should.
+[[noreturn]] void device_round_trip() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  log_capture log;
+  if (SDL_Init(0) != 0) std::exit(2);
+  if (ruko_sound_init(1) != 0) std::exit(1);
+  if (ruko_sound_inited) std::exit(3);
+  ruko_sound_init(16);
+  auto lines = log.lines();
+  bool ok = lines.size() == 3 && lines[0] == "ruko_sound_init\n" && lines[1] == "SDL_INIT_AUDIO ok\n" &&
+            lines[2] == "SDL_OpenAudio ok\n";
+  if (!ok || !ruko_sound_inited) std::exit(4);
+  csound* s = ruko_create_sound(2205, 16);
+  std::memset(s->data, 0, 2205 * 2);
+  ruko_play_sound(s);
+  if (!ruko_sound_is_playing(s)) std::exit(5);
+  for (int i = 0; i < 300 && ruko_sound_is_playing(s); i++) SDL_Delay(10);
+  if (ruko_sound_is_playing(s)) std::exit(6);
+  ruko_destroy_sound(s);
+  // Music changes while the audio thread renders it: reloading and releasing the
+  // music playing must take it from the player first.
+  xmw::module spec;
+  spec.instruments.push_back(xmw::with(xmw::dc(3000)));
+  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  std::vector<uint8_t> bytes = xmw::write(spec);
+  cmusic* music = ruko_create_music();
+  for (int round = 0; round < 5; round++) {
+    ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
+    if (cmusic_load_from_file(music, f) != 0) std::exit(8);
+    ruko_fclose(f);
+    cmusic_play(music, 0, 0, 1);
+    SDL_Delay(30);
+    if (!ruko_music_is_playing()) std::exit(9);
+  }
+  ruko_destroy_music(music);
+  SDL_Delay(30);
+  ruko_sound_exit();
+  std::exit(ruko_sound_inited ? 7 : 0);
+}
+
 TEST(SoundDevice, OpensWithTheDummyDriverAndPlays) {
   // In a child process: the device stays open for the life of the program.
-  EXPECT_EXIT(
-      {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        log_capture log;
-        if (SDL_Init(0) != 0) std::exit(2);
-        EXPECT_EQ(ruko_sound_init(1), 0);
-        if (ruko_sound_inited) std::exit(3);
-        ruko_sound_init(16);
-        auto lines = log.lines();
-        bool ok = lines.size() == 3 && lines[0] == "ruko_sound_init\n" && lines[1] == "SDL_INIT_AUDIO ok\n" &&
-                  lines[2] == "SDL_OpenAudio ok\n";
-        if (!ok || !ruko_sound_inited) std::exit(4);
-        csound* s = ruko_create_sound(2205, 16);
-        std::memset(s->data, 0, 2205 * 2);
-        ruko_play_sound(s);
-        if (!ruko_sound_is_playing(s)) std::exit(5);
-        for (int i = 0; i < 300 && ruko_sound_is_playing(s); i++) SDL_Delay(10);
-        if (ruko_sound_is_playing(s)) std::exit(6);
-        ruko_destroy_sound(s);
-        ruko_sound_exit();
-        std::exit(ruko_sound_inited ? 7 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(device_round_trip(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
