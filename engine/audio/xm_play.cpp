@@ -166,15 +166,30 @@ void run(const int16_t* data, int& pos, int& frac, int delta, int g, int g_old, 
          int count) {
   // Position and fraction as one 40.24 number: a single add per sample carries the step.
   int64_t at = (int64_t(pos) << 24) | frac;
-  for (int i = 0; i < count; i++) {
-    const int p = int(at >> 24);
-    int v;
+  auto sample_at = [data](int64_t a) {
+    const int p = int(a >> 24);
     if constexpr (wide) {
-      int f = int(at >> 16) & 255;
-      v = data[p] + (((data[p + 1] - data[p]) * f) >> 8);  // the same as the weighted sum over 256
+      int f = int(a >> 16) & 255;
+      return data[p] + (((data[p + 1] - data[p]) * f) >> 8);  // the same as the weighted sum over 256
     } else {
-      v = data[p] * 256;
+      return data[p] * 256;
     }
+  };
+  int i = 0;
+  if constexpr (mode == put::add) {
+    // The hot loop: four samples at a time, each from its own position.
+    const int64_t d2 = 2 * int64_t(delta), d3 = 3 * int64_t(delta), d4 = 4 * int64_t(delta);
+    for (; i + 4 <= count; i += 4) {
+      const int v0 = sample_at(at), v1 = sample_at(at + delta), v2 = sample_at(at + d2), v3 = sample_at(at + d3);
+      out[i] += (v0 * g) >> 12;
+      out[i + 1] += (v1 * g) >> 12;
+      out[i + 2] += (v2 * g) >> 12;
+      out[i + 3] += (v3 * g) >> 12;
+      at += d4;
+    }
+  }
+  for (; i < count; i++) {
+    const int v = sample_at(at);
     if constexpr (mode == put::store) {
       out[i] = int16_t((v * g) >> 12);
     } else if constexpr (mode == put::add) {
