@@ -257,14 +257,16 @@ Surface wall_surface(int style) {
         if ((std::fmod(y, 8.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 4);
         return c;
       };
-    case 2:  // dark timber
+    case 2:  // dark basalt blocks
       return [](float x, float y, float depth) {
-        int plank = int(x) / 8;
-        float v = 0.85f + 0.25f * noise(x * 0.8f, y / 9 + plank * 3, 13) + 0.1f * hash01(plank, 0, 4);
-        Rgb c = scale(ramp("brown", 5), v);
-        if (std::fmod(x, 8.f) < 1.1f && depth > 5) c = ramp("brown", 8);
-        float ny = std::fmod(y + plank * 11, 32.f);
-        if (std::hypot(std::fmod(x, 8.f) - 4.5f, ny - 4) < 1.0f) c = ramp("grey", 4);
+        int row = int(y) / 16;
+        float xo = std::fmod(x + (row % 2) * 8, 16.f);
+        int bx = int(x + (row % 2) * 8) / 16;
+        float v = 0.95f + 0.1f * hash01(bx, row, 12);
+        Rgb c = scale(mix(ramp("grey", 5), ramp("blue", 4), 0.3f), v);
+        // A worn highlight along each block's upper edge.
+        if (std::fmod(y, 16.f) < 2.2f && depth > 5) c = scale(c, 1.1f);
+        if ((std::fmod(y, 16.f) < 1.0f || xo < 1.0f) && depth > 5) c = ramp("grey", 8);
         return c;
       };
     case 3:  // mossy stone
