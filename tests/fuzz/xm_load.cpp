@@ -1,5 +1,5 @@
-// Fuzzes the XM loader, then plays what it accepted: about a second from the start, through
-// the mixer with a fade, and from a few other song positions.
+// Fuzzes the XM loader, then plays what it accepted: about a second from the start (the usual
+// mixing against the plain way), from a few other song positions, and through the mixer.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,20 +13,24 @@ static void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-static void play(xm_module* m, xm_playstate* s, int position, int loop, int samples) {
+// Plays from position for samples (or to the song's end); returns what was rendered.
+static std::vector<int16_t> play(xm_module* m, xm_playstate* s, int position, int loop, int samples) {
   ruko_mix_xm_init(m, s, 22050);
   s->position = position;
   s->loop = loop;
   s->playing = 1;
+  std::vector<int16_t> out;
   int16_t buf[259];
   for (int done = 0; done < samples; done += 259) {
     int got = ruko_mix_xm_chunk(s, buf, 259);
     check(got >= 0 && got <= 259);
+    out.insert(out.end(), buf, buf + got);
     if (got < 259) {
       check(s->playing == 0);
       break;
     }
   }
+  return out;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(m->song_length >= 0 && m->song_length <= 256);
   check(m->speed >= 1 && m->bpm >= 1);
   check(ruko_calculate_xm_length(m) >= 0);
-  play(m, &state, 0, 1, 22050);
+  // The usual mixing must give exactly what the plain way gives.
+  std::vector<int16_t> usual = play(m, &state, 0, 1, 22050);
+  ruko_xm_plain_render = true;
+  std::vector<int16_t> plain = play(m, &state, 0, 1, 22050);
+  ruko_xm_plain_render = false;
+  check(usual == plain);
   const int last = m->song_length > 0 ? m->song_length - 1 : 0;
   for (int position : {1, last / 2, last, 255}) play(m, &state, position, position & 1, 2646);
 
