@@ -9,7 +9,6 @@ namespace picgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // Mask of a picture's non-zero pixels placed into a bigger picture.
 Pic shadow_mask(const Pic& src, int w, int h, int dx, int dy) {

@@ -427,6 +427,44 @@ void write_previews(const Art& art, const std::string& dir) {
     write_png(dir + "/title_dimmed.png", t, art.ps->dimmed);
   }
   if (item(art, 1, 3)) write_png(dir + "/side_panel.png", *item(art, 1, 3), pal, 2);
+  // An instruction page over the title, with some of its pictures in place.
+  if (item(art, 10, 2) && item(art, 11, 7)) {
+    Pic t = *item(art, 10, 2);
+    for (int y = 40; y <= 439; ++y)
+      for (int x = 40; x <= 599; ++x) t.set(x, y, x >= 440 ? 28 : 115);
+    for (int x = 440; x <= 583; ++x) { t.set(x, 56, 26); t.set(x, 423, 26); }
+    for (int y = 56; y <= 423; ++y) { t.set(440, y, 26); t.set(583, y, 26); }
+    const Pic* T = item(art, 11, 7);
+    for (int x = 40; x <= 584; x += 16) {
+      shadow_self(t, T, 0, 0, 16, 16, x - 16, 440, art.shades.dark);
+      blit(t, T, 0, 0, 16, 16, x, 40);
+      blit(t, T, 0, 0, 16, 16, x, 424);
+    }
+    for (int y = 56; y <= 424; y += 16) {
+      shadow_self(t, T, 0, 0, 16, 16, 24, y, art.shades.dark);
+      blit(t, T, 0, 0, 16, 16, 40, y);
+      blit(t, T, 0, 0, 16, 16, 584, y);
+    }
+    for (int x = 56; x <= 424; x += 16) {
+      sprite(t, item(art, 11, 3), 0, 0, 16, 16, x, 56);
+      sprite(t, item(art, 11, 4), 0, 0, 16, 16, x, 408);
+    }
+    for (int y = 56; y <= 408; y += 16) {
+      sprite(t, item(art, 11, 5), 0, 0, 16, 16, 56, y);
+      sprite(t, item(art, 11, 6), 0, 0, 16, 16, 424, y);
+    }
+    const int pics[6] = {15, 16, 17, 18, 19, 22};
+    for (int i = 0; i < 6; ++i) {
+      const Pic* p = item(art, 11, 8 + pics[i]);
+      int x = 248 - p->w / 2, y = 104 + 42 * i;
+      for (int yy = 0; yy < p->h; ++yy)
+        for (int xx = 0; xx < p->w; ++xx)
+          if (p->at(xx, yy)) t.set(x - 2 + xx, y + 2 + yy, 28);
+      sprite(t, p, 0, 0, p->w, p->h, x, y);
+    }
+    sprite(t, item(art, 2, 6), 0, 0, 88, 32, 496, 350);
+    write_png(dir + "/instructions.png", t, pal);
+  }
   // Every floor with every wall style once.
   for (int f = 0; f < 12; ++f) {
     std::vector<std::string> r2 = {
