@@ -56,16 +56,22 @@ void paint_title(const Art& art, Canvas& cv) {
     int k = std::clamp(int(1 + d / 18 + n * 1.5f + (x < 330 ? 0.5f : 0)), 0, 8);
     return upper(*a, "hill grass", k);
   });
-  // Trees along the hills.
-  for (int i = 0; i < 26; ++i) {
-    float tx = 10 + i * 25 + hash01(i, 0, 303) * 14;
+  // Trees along the hills: round crowns made of leaf clusters, and a few poplars.
+  for (int i = 0; i < 24; ++i) {
+    float tx = 12 + i * 27 + hash01(i, 0, 303) * 14;
     if (tx > 40 && tx < 330) continue;
-    float ty = hill(tx) + 4 + hash01(i, 1, 303) * 10;
-    float r = 8 + hash01(i, 2, 303) * 7;
-    Sdf t = unite(circle(tx, ty - r, r), circle(tx + r * 0.6f, ty - r * 0.6f, r * 0.7f));
-    cv.fill(t, [a, t](float x, float y) {
-      float l = bevel_light(t, x, y, 6, 0.5f);
-      return upper(*a, "trees", std::clamp(int(4.5f - l * 3), 0, 5));
+    float ty = hill(tx) + 6 + hash01(i, 1, 303) * 10;
+    bool poplar = hash01(i, 3, 303) > 0.7f;
+    float r = poplar ? 6 : 9 + hash01(i, 2, 303) * 6;
+    cv.fill(box(tx - 1.5f, ty - r, tx + 1.5f, ty + 2), upper(art, "trees", 5));
+    Sdf crown = poplar ? ellipse(tx, ty - 2.6f * r, r, 2.4f * r) : circle(tx, ty - r * 1.3f, r);
+    for (int k = 0; k < 7 && !poplar; ++k) {
+      float ang = k * 0.9f + i, rr = r * 0.55f;
+      crown = unite(crown, circle(tx + std::cos(ang) * r * 0.7f, ty - r * 1.3f + std::sin(ang) * r * 0.6f, rr));
+    }
+    cv.fill(crown, [a, crown, i](float x, float y) {
+      float l = bevel_light(crown, x, y, 7, 0.6f) + 0.25f * (noise(x / 2.5f, y / 2.5f, 304 + i) - 0.5f);
+      return upper(*a, "trees", std::clamp(int(4.6f - l * 3.2f), 0, 5));
     });
   }
   // Path from the gate down the hill.
@@ -281,8 +287,8 @@ void make_title(Art& art) {
     for (int i = 0; i < 9; ++i) {
       float bx = 10 + i * 38 + hash01(i, 0, 321) * 20, by = 70 + hash01(i, 1, 321) * 20, r = 16 + hash01(i, 2, 321) * 12;
       Sdf b = unite(circle(bx, by, r), circle(bx + r * 0.7f, by + 6, r * 0.8f));
-      cv.fill(b, [&, b](float x, float y) {
-        float l = bevel_light(b, x, y, 8, 0.6f);
+      cv.fill(b, [&, b, i](float x, float y) {
+        float l = bevel_light(b, x, y, 8, 0.6f) + 0.3f * (noise(x / 2.5f, y / 2.5f, 322 + i) - 0.5f);
         return upper(art, "trees", std::clamp(int(4.8f - l * 3.2f), 0, 5));
       });
     }
