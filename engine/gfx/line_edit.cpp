@@ -40,7 +40,9 @@ int ruko_get_keyboard_string_ex(char *buffer, int x, int y, cpod *font, int max,
         ruko_blit_back_page();
         ruko_flip_screen();
     }
-    buffer[0] = 0;
+    // The whole buffer, not just its first byte: the cursor drawn at p is followed by
+    // whatever lies after it, and that must be a terminator.
+    memset(buffer, 0, (size_t)max + 1);
     int p = 0;
     for (;;) {
         if (ruko_back_page && ruko_back_page->depth == depth)

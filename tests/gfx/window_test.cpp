@@ -1,5 +1,7 @@
-// A real window under Xvfb in each presentation mode: a known pattern is shown, the window
-// is grabbed with xwd and its pixels compared with the expected colours.
+// A real window under Xvfb in each presentation mode: a known pattern is shown, the screen
+// is grabbed with xwd and the window's pixels compared with the expected colours. The window
+// is placed at the top-left corner through the window-position setting (there is no window
+// manager to move it).
 // The tests skip themselves unless QM_XVFB is set (tests/gfx/CMakeLists.txt runs them so).
 #include <gtest/gtest.h>
 
@@ -51,17 +53,22 @@ int shift_of(uint32_t mask)
     return s;
 }
 
-// Runs xwd on the test window (no shell) and decodes its 24/32-bit TrueColor dump.
-bool grab_window(Grab &out, const std::string &file)
+// Runs xwd on the whole screen (no shell); true when it wrote its dump.
+bool run_xwd(const std::string &file)
 {
-    std::string out_arg = file;
-    const char *argv[] = {"xwd", "-silent", "-name", caption, "-out", out_arg.c_str(), nullptr};
+    const char *argv[] = {"xwd", "-silent", "-root", "-out", file.c_str(), nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, "xwd", nullptr, nullptr, (char **)argv, environ) != 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Grabs the screen and decodes its TrueColor dump.
+bool grab_window(Grab &out, const std::string &file)
+{
+    if (!run_xwd(file))
         return false;
     FILE *f = fopen(file.c_str(), "rb");
     if (!f)
@@ -80,16 +87,19 @@ bool grab_window(Grab &out, const std::string &file)
     const uint32_t rmask = be32(&d[56]), gmask = be32(&d[60]), bmask = be32(&d[64]);
     const uint32_t ncolors = be32(&d[76]);
     const size_t start = header_size + (size_t)ncolors * 12;
-    if (bpp != 32 || d.size() < start + (size_t)bpl * (size_t)h)
+    // Packed 24-bit pixels appear once windows of several visuals are on the screen.
+    const int bytes = (int)bpp / 8;
+    if ((bpp != 24 && bpp != 32) || d.size() < start + (size_t)bpl * (size_t)h)
         return false;
     out.w = w;
     out.h = h;
     out.rgb.resize((size_t)w * (size_t)h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            const uint8_t *p = &d[start + (size_t)y * bpl + (size_t)x * 4];
-            uint32_t v = byte_order == 0 ? (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24
-                                         : be32(p);
+            const uint8_t *p = &d[start + (size_t)y * bpl + (size_t)x * (size_t)bytes];
+            uint32_t v = 0;
+            for (int k = 0; k < bytes; k++)
+                v |= (uint32_t)p[k] << (byte_order == 0 ? 8 * k : 8 * (bytes - 1 - k));
             int r = (int)((v & rmask) >> shift_of(rmask));
             int g = (int)((v & gmask) >> shift_of(gmask));
             int b = (int)((v & bmask) >> shift_of(bmask));
@@ -145,7 +155,6 @@ protected:
     void open(int flags)
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_WM_SetCaption(caption, caption);
         ruko_gfx_init();
         ASSERT_EQ(ruko_set_screen(640, 480, 8, flags), 0) << SDL_GetError();
         SDL_WM_SetCaption(caption, caption);
@@ -196,8 +205,10 @@ TEST_F(Window, SoftwareModesShowThePattern)
         show();
         Grab g;
         ASSERT_TRUE(grab_window(g, grab_file()));
-        ASSERT_EQ(g.w, c.w);
-        ASSERT_EQ(g.h, c.h);
+        ASSERT_EQ(sdl_screen->w, c.w);
+        ASSERT_EQ(sdl_screen->h, c.h);
+        ASSERT_GE(g.w, c.w);
+        ASSERT_GE(g.h, c.h);
         expect_pattern(g, 0, 0, c.w, c.h, 0);
         // Block edges fall where the scale puts them.
         EXPECT_EQ(g.r(c.w / 4 - 1, 5), 252);
@@ -219,8 +230,8 @@ TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
     show();
     Grab g;
     ASSERT_TRUE(grab_window(g, grab_file()));
-    ASSERT_EQ(g.w, 640);
-    ASSERT_EQ(g.h, 480);
+    ASSERT_GE(g.w, 640);
+    ASSERT_GE(g.h, 480);
     expect_pattern(g, 0, 0, 640, 480, 2);
 
     // The pump turns a resize into a resizable OpenGL window of that size.
@@ -233,8 +244,9 @@ TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
     ASSERT_EQ(ruko_screen_real_width, 1280);
     show();
     ASSERT_TRUE(grab_window(g, grab_file()));
-    ASSERT_EQ(g.w, 1280);
-    ASSERT_EQ(g.h, 720);
+    ASSERT_EQ(sdl_screen->w, 1280);
+    ASSERT_GE(g.w, 1280);
+    ASSERT_GE(g.h, 720);
     expect_pattern(g, 160, 0, 960, 720, 2);
 
     rewind(log);
