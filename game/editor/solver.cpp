@@ -164,60 +164,79 @@ struct generator {
         }
     }
 
-    // Every placement the held piece can be dragged to, by single pushes out and back;
-    // the room is never copied except to hand a successor out.
+    // Every placement the held piece can be dragged to, one push at a time from placements
+    // already found; the rules make every push, and a placement's room is kept so the next
+    // push starts from it by a copy instead of a push back.
     void piece_moves(int x, int y, int code)
     {
         static const int dxs[4] = {1, -1, 0, 0}, dys[4] = {0, 0, 1, -1};
         bool seen[2 * N][2 * N] = {};
         std::vector<std::pair<int, int>> consumed;
-        load_room(*base);
-        std::memcpy(move_bmp->data, piece, CELLS);
-        move_type = code;
-        begin_entry(x, y);
-        seen[N][N] = true;
-        if (code == CODE_MAGIC) emit_held(x, y, 0, 0, code);
-
-        struct frame {
-            int ox, oy, d;
+        struct placement {
+            int ox, oy;
+            layers room;
+            uint8_t marks[CELLS];
         };
-        std::vector<frame> stack{{0, 0, 0}};
-        while (!stack.empty()) {
-            frame &f = stack.back();
-            if (f.d == 4) {
-                stack.pop_back();
-                if (!stack.empty()) {
-                    // A step that was just made can always be taken back.
-                    int d = stack.back().d - 1;
-                    move_piece(-dxs[d], -dys[d]);
-                }
-                continue;
-            }
-            int d = f.d++;
-            int ox = f.ox + dxs[d], oy = f.oy + dys[d];
-            if (ox < -N + 1 || ox > N - 1 || oy < -N + 1 || oy > N - 1) continue;
-            if (seen[oy + N][ox + N]) continue;
-            if (!move_piece(dxs[d], dys[d])) continue;
-            if (move_type == 0) {
-                // Eaten or exploded on the way: the entry ends on the cell it reached.
-                clear_eaters();
-                if (std::find(consumed.begin(), consumed.end(), std::make_pair(ox, oy)) == consumed.end())
-                    consumed.push_back({ox, oy});
-                // Put the held piece back where it stood before that step.
-                load_room(*base);
-                apply_entry(entry_m(x, y, x + f.ox, y + f.oy));
-                find_group(move_bmp, x + f.ox, y + f.oy);
+        std::vector<placement> found(1);
+        found[0].ox = found[0].oy = 0;
+        found[0].room = *base;
+        std::memcpy(found[0].marks, piece, CELLS);
+        seen[N][N] = true;
+        begin_entry(x, y);
+        if (code == CODE_MAGIC) {
+            load_room(*base);
+            std::memcpy(move_bmp->data, piece, CELLS);
+            emit_held(x, y, 0, 0, code);
+        }
+        for (size_t at = 0; at < found.size(); at++) {
+            for (int d = 0; d < 4; d++) {
+                const placement &from = found[at];
+                int ox = from.ox + dxs[d], oy = from.oy + dys[d];
+                if (ox < -N + 1 || ox > N - 1 || oy < -N + 1 || oy > N - 1 || seen[oy + N][ox + N]) continue;
+                load_room(from.room);
+                if (surely_blocked(from.ox, from.oy, dxs[d], dys[d], code)) continue;
+                std::memcpy(move_bmp->data, from.marks, CELLS);
                 move_type = code;
-                begin_entry(x, y);
-                rec_set_destination(x + f.ox, y + f.oy);
-                continue;
+                if (!move_piece(dxs[d], dys[d])) continue;
+                if (move_type == 0) {
+                    // Eaten or exploded on the way: the entry ends on the cell it reached.
+                    clear_eaters();
+                    if (std::find(consumed.begin(), consumed.end(), std::make_pair(ox, oy)) == consumed.end())
+                        consumed.push_back({ox, oy});
+                    continue;
+                }
+                seen[oy + N][ox + N] = true;
+                placement next;
+                next.ox = ox;
+                next.oy = oy;
+                save_room(next.room);
+                std::memcpy(next.marks, move_bmp->data, CELLS);
+                emit_held(x, y, ox, oy, code);
+                found.push_back(std::move(next));
             }
-            seen[oy + N][ox + N] = true;
-            emit_held(x, y, ox, oy, code);
-            stack.push_back({ox, oy, 0});
         }
         move_type = 0;
         for (auto [ox, oy] : consumed) emit_by_replay(entry_m(x, y, x + ox, y + oy));
+    }
+
+    // A quick look before asking the rules: true only when a cell the held piece (standing
+    // at offset ox, oy from its start) would step into is off the grid or taken by another
+    // piece that is not its food. move_piece decides every other case.
+    bool surely_blocked(int ox, int oy, int dx, int dy, int code) const
+    {
+        const uint8_t *cells = puzzle->layer[0]->data;
+        for (int i = 0; i < CELLS; i++) {
+            if (!piece[i]) continue;
+            int tx = i % N + ox + dx, ty = i / N + oy + dy;
+            if (tx < 0 || tx >= N || ty < 0 || ty >= N) return true;
+            int c = cells[ty * N + tx];
+            if (c == CODE_EMPTY) continue;
+            int sx = tx - ox, sy = ty - oy; // the start cell that would stand here now
+            if (sx >= 0 && sx < N && sy >= 0 && sy < N && piece[sy * N + sx]) continue;
+            if (is_animal(code) && c == code + 10) continue;
+            return true;
+        }
+        return false;
     }
 
     // The room as it stands with the held piece let go (a magic block sets into wall).

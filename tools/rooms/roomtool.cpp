@@ -169,6 +169,7 @@ static int solve(const std::string &path, const solver_options &o)
         std::printf("%s\nmoves %d states %lld seconds %.3f\n", r.recording.c_str(), r.moves, (long long)r.states,
                     r.seconds);
         print_measures(r);
+        if (o.check_successors) std::printf("successors that differ from their replay: %lld\n", (long long)r.mismatches);
     } else if (r.status == SOLVER_UNSOLVABLE) {
         std::printf("unsolvable\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
     } else {
@@ -462,6 +463,7 @@ int main(int argc, char **argv)
     int expected = 40;
     for (int i = 3; i < argc; i++)
         if (!std::strcmp(argv[i], "--measures")) o.measures = true;
+        else if (!std::strcmp(argv[i], "--check-successors")) o.check_successors = true;
     for (int i = 3; i + 1 < argc; i++) {
         if (!std::strcmp(argv[i], "--rooms")) expected = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-megabytes")) o.max_megabytes = std::atoll(argv[i + 1]);
