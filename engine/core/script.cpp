@@ -88,7 +88,8 @@ bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &
             if (args < 1 || args > 2 || !parse_int(w[2], ev.a) || ev.a < 0 || ev.a > 511)
                 return fail("key takes CODE [CHAR]");
             ev.kind = SCRIPT_KEY;
-            ev.b = (ev.a >= 32 && ev.a < 127) ? ev.a : 0;
+            // Printable keys and Backspace, Tab, Return, Escape and Delete type their own code.
+            ev.b = (ev.a >= 32 && ev.a <= 127) || ev.a == 8 || ev.a == 9 || ev.a == 13 || ev.a == 27 ? ev.a : 0;
             if (args == 2) {
                 if (w[3].size() == 1 && !(w[3][0] >= '0' && w[3][0] <= '9')) ev.b = static_cast<unsigned char>(w[3][0]);
                 else if (!parse_int(w[3], ev.b) || ev.b < 0 || ev.b > 65535) return fail("bad typed character");

@@ -6,7 +6,8 @@
 //   FRAME up [left|right]   and comes up
 //   FRAME key CODE [CHAR]   key CODE (an SDL 1.2 key symbol) goes down, typing CHAR:
 //                           a single character, or a number (0 types nothing); default: CODE
-//                           itself when it is a printable character, else nothing
+//                           itself for printable keys, Backspace, Tab, Return, Escape and
+//                           Delete, else nothing (cursor keys, modifiers)
 //   FRAME keyup CODE        key CODE comes up
 //   FRAME close             the window's close button (an orderly quit)
 //   FRAME snap FILE         the back page is written as a TGA picture to FILE

@@ -119,7 +119,7 @@ void load_language_table()
     else if (language_code == LANG_CODE('e', 's')) item = 3;
     auto *f = static_cast<ruko_file *>(cpod_get_item(gfx_pod[28], item, CPOD_FILE));
     if (!f) return;
-    ruko_fseek(f, 0, SEEK_SET);
+    f->pos = 0; // rewind the embedded table (the engine's seek is relative)
     stable = ruko_load_stable_from_file(f);
 }
 
