@@ -178,11 +178,15 @@ void ruko_line(ruko_bitmap *bmp, int x1, int y1, int x2, int y2, int colour)
             interpolate(t, x1, y1, x2, y2);
             x1 = std::max(x1, bmp->clip_x1);
         } else if (c1 & 4) {
-            int64_t t = (((int64_t)x1 - bmp->clip_x2 - 1) * 65536) / ((int64_t)x1 - x2);
+            // Aim at the last column inside (clip_x2 - 1), not one beyond the edge.
+            int64_t t = (((int64_t)x1 - (bmp->clip_x2 - 1)) * 65536) / ((int64_t)x1 - x2);
             interpolate(t, x1, y1, x2, y2);
             if (x1 >= bmp->clip_x2)
                 x1 = bmp->clip_x2 - 1;
         }
+        // The horizontal step may already have brought the point inside vertically; clipping
+        // again with the stale bits would push it along the line the wrong way.
+        c1 = code_point(bmp, x1, y1);
         if (c1 & 2) {
             if (y1 == y2)
                 return;
@@ -192,7 +196,7 @@ void ruko_line(ruko_bitmap *bmp, int x1, int y1, int x2, int y2, int colour)
         } else if (c1 & 8) {
             if (y1 == y2)
                 return;
-            int64_t t = (((int64_t)y1 - bmp->clip_y2 - 1) * 65536) / ((int64_t)y1 - y2);
+            int64_t t = (((int64_t)y1 - (bmp->clip_y2 - 1)) * 65536) / ((int64_t)y1 - y2);
             interpolate(t, x1, y1, x2, y2);
             if (y1 >= bmp->clip_y2)
                 y1 = bmp->clip_y2 - 1;

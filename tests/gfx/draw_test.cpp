@@ -193,6 +193,31 @@ TEST(Lines, ClippedLinesNeverLeaveTheClipRectangle)
     }
 }
 
+// A clipped line stays on the line it was given: every pixel it draws lies within two
+// pixels of the unclipped stepped line (moving an end onto the edge rounds it down).
+TEST(Lines, ClippedLinesStayOnTheirLine)
+{
+    std::mt19937 rng(19);
+    std::uniform_int_distribution<int> coord(-40, 80);
+    for (int i = 0; i < 20000; i++) {
+        Bmp b(ruko_create_bitmap(40, 40, 8)), whole(ruko_create_bitmap(200, 200, 8));
+        ruko_set_clip(b.get(), 5, 8, 31, 29);
+        int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+        ruko_line(b.get(), x1, y1, x2, y2, 1);
+        ruko_line_noclip(whole.get(), x1 + 80, y1 + 80, x2 + 80, y2 + 80, 1);
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 40; x++) {
+                if (!b->line[y][x])
+                    continue;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; dy++)
+                    for (int dx = -2; dx <= 2 && !near; dx++)
+                        near = whole->line[y + 80 + dy][x + 80 + dx] != 0;
+                ASSERT_TRUE(near) << x1 << "," << y1 << " " << x2 << "," << y2 << " drew " << x << "," << y;
+            }
+    }
+}
+
 TEST(Lines, OutcodeBits)
 {
     Bmp b(ruko_create_bitmap(10, 10, 8));
