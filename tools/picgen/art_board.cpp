@@ -403,12 +403,13 @@ struct FloorStyle {
 
 Rgb floor_paint(int f, float x, float y) {
   switch (f) {
-    case 0: {  // grey flagstones
+    case 0: {  // flagstones
       int cx = int(x) / 32, cy = int(y) / 32;
       float lx = std::fmod(x, 32.f), ly = std::fmod(y, 32.f);
       float v = 0.94f + 0.1f * hash01(cx, cy, 61) + 0.06f * noise(x / 4, y / 4, 62);
-      Rgb c = scale(ramp("grey", 2), v);
-      if (lx < 1 || ly < 1) c = ramp("grey", 4);
+      // Warm flagstones, so the default grey walls stand out from them.
+      Rgb c = scale(ramp("sand", 1), v);
+      if (lx < 1 || ly < 1) c = ramp("sand", 3);
       return c;
     }
     case 1: {  // oak planks, long boards with their grain
@@ -451,11 +452,12 @@ Rgb floor_paint(int f, float x, float y) {
       if (std::hypot(lx - 16, ly - 16) < 4 && std::hypot(lx - 16, ly - 16) > 3) c = ramp("red", 3);
       return c;
     }
-    case 6: {  // marble checker
+    case 6: {  // marble checker: cream and dove-grey squares with faint veins
       int cx = int(x) / 16, cy = int(y) / 16;
-      float vein = std::fabs(std::sin((x - y) * 0.15f + noise(x / 10, y / 10, 73) * 4));
-      Rgb c = ((cx + cy) % 2) ? ramp("grey", 1) : ramp("sand", 0);
-      if (vein < 0.05f) c = scale(c, 0.9f);
+      Rgb c = ((cx + cy) % 2) ? ramp("sand", 1) : ramp("sand", 0);
+      float vein = std::fabs(noise(x / 6, y / 6, 73) - 0.5f);
+      if (vein < 0.025f) c = scale(c, 0.92f);
+      if (std::fmod(x, 16.f) < 0.8f || std::fmod(y, 16.f) < 0.8f) c = scale(c, 0.9f);
       return c;
     }
     case 7: {  // plum carpet
@@ -563,7 +565,6 @@ Pic floor_edges(const Pic& texture) {
         if (d < 2) v = d1;
         else if (d < 4) v = d2;
         else if (d < 6 && ((x + y + pc.sx + pc.sy) & 1)) v = d2;
-        else if (d < 8 && bayer[(y + pc.sy) & 3][(x + pc.sx) & 3] < 4) v = d2;
         if (v) p.set(pc.sx + x, pc.sy + y, v);
       }
   return p;
