@@ -1,6 +1,8 @@
 // The process entry: hands the command line to the application's SDL_main.
 #include <cstring>
 
+#include "engine/core/script.h"
+
 int SDL_main(int argc, char **argv);
 
 int main(int argc, char **argv)
@@ -11,5 +13,7 @@ int main(int argc, char **argv)
         argv[1] = nullptr;
         argc = 1;
     }
+    // --script FILE and --timedemo drive the program from a recorded input script.
+    if (ruko_script_parse_args(&argc, argv) != 0) return 2;
     return SDL_main(argc, argv);
 }

@@ -42,8 +42,9 @@ GameRun run_game(const std::string &name, const std::string &args, const std::st
     fs::create_directories(r.home / "Desktop");
     fs::path script_path = r.home / "input.script";
     std::ofstream(script_path) << script;
+    // The time limit turns a game that never leaves into a failure instead of a stuck run.
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
-                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./quillmoor " + args +
+                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ./quillmoor " + args +
                       " --script '" + script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() +
                       "' 2>&1";
     int s = std::system(cmd.c_str());
