@@ -397,6 +397,35 @@ void write_previews(const Art& art, const std::string& dir) {
         if (layer->at(xx, yy)) b.set(180 + xx, 200 + yy, 66);
     write_png(dir + "/room_solved.png", b, pal);
   }
+  // The editor browser's 15 x 15 thumbnail of the busy room, one colour a cell.
+  {
+    MockRoom room = mock_room(rows, 0, 0);
+    Pic th(15, 15);
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 15; ++x) {
+        int c = room.cell[y][x], v = 0;
+        switch (c) {
+          case 0: v = 80; break;
+          case 1: v = 32; break;
+          case 2: v = 41; break;
+          case 3: v = 9; break;
+          case 4: v = 23; break;
+          case 5: v = 55; break;
+          case 6: v = 40; break;
+          case 7: v = 127; break;
+          case 12: v = 38; break;
+          case 13: v = 6; break;
+          case 14: v = 18; break;
+          case 15: v = 53; break;
+          case 20: v = 64; break;
+          case 21: v = 61; break;
+          case 22: v = 15; break;
+          default: v = 0;
+        }
+        th.set(x, y, v);
+      }
+    write_png(dir + "/room_thumbnail.png", th, art.ps->editor, 8);
+  }
   // The title screen as the main menu shows it, and dimmed as in the room map.
   if (item(art, 10, 2)) {
     Pic t = *item(art, 10, 2);
