@@ -187,6 +187,8 @@ int ruko_set_screen(int w, int h, int depth, int flags)
         surface = SDL_SetVideoMode(real_w, real_h, 32, video_flags);
         if (!surface) {
             ruko_debug("FAILED\n");
+            // A failed mode set may already have taken the old surface away.
+            sdl_screen = SDL_GetVideoSurface();
             return 1;
         }
     }
@@ -331,7 +333,9 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
     if (target != ruko_screen || !src || !src->line)
         return;
     if (use_opengl) {
-        ruko_blit_to_video_opengl(src, sx, sy, dx, dy, w, h);
+        // Transparent copies straight onto the display are drawn only on the 1:1 software path.
+        if (!(flags & 1))
+            ruko_blit_to_video_opengl(src, sx, sy, dx, dy, w, h);
         return;
     }
     if (!sdl_screen || w < 1 || h < 1)
@@ -358,6 +362,11 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
         return;
     if (SDL_MUSTLOCK(sdl_screen) && SDL_LockSurface(sdl_screen) != 0)
         return;
+    if (!sdl_screen->pixels) {
+        if (SDL_MUSTLOCK(sdl_screen))
+            SDL_UnlockSurface(sdl_screen);
+        return;
+    }
     const int pitch = sdl_screen->pitch;
     uint8_t *dst = (uint8_t *)sdl_screen->pixels + (size_t)oy * (size_t)pitch + (size_t)ox * 4;
     if (flags & 1) {

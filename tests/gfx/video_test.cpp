@@ -168,6 +168,27 @@ TEST_F(Video, WindowAndFullScreenSwitch)
     EXPECT_EQ(ruko_get_windowed(), 1);
 }
 
+// The dummy display has no OpenGL, so both the mode and its window retry fail.
+TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
+{
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ruko_bitmap *page = ruko_back_page;
+    page->line[1][1] = 33;
+    ruko_palette[30] = 44;
+    use_opengl = 1;
+    EXPECT_EQ(ruko_set_screen(800, 600, 8, 11), 1);
+    use_opengl = 0;
+    std::string l = log_text();
+    EXPECT_NE(l.find("SDL_SetVideoMode failed .. retrying in windowed mode.\n"), std::string::npos);
+    EXPECT_NE(l.find("FAILED\n"), std::string::npos);
+    EXPECT_EQ(ruko_back_page, page);
+    EXPECT_EQ(page->line[1][1], 33);
+    EXPECT_EQ(ruko_palette[30], 44);
+    EXPECT_EQ(ruko_screen->w, 640);
+    ruko_blit_back_page();  // whatever display is left, showing a frame must be safe
+    ruko_flip_screen();
+}
+
 TEST_F(Video, WithoutPalettesNoScreenOpens)
 {
     ruko_gfx_exit();
