@@ -200,11 +200,15 @@ void process_finished_level()
     if (current_source == 2) {
         char path[512];
         level_solution_filename(puzzle, path, sizeof path);
-        rec_save(path);
+        if (rec_save(path) == 0) rec_set_old_max_moves(rec_get_max_moves());
         return;
     }
     int i = current_set * 40 + current_room;
-    if (i >= 0 && i < 120) rec_save_to_string(&player_solution[i]);
+    if (i < 0 || i >= 120) return;
+    rec_save_to_string(&player_solution[i]);
+    // The stored solution is now the best known: a longer one later in this visit must not
+    // replace it.
+    rec_set_old_max_moves(rec_get_max_moves());
 }
 
 void do_shuffle()
