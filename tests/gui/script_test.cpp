@@ -1,6 +1,9 @@
 // The input script reader, and the pump and clock following a script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,52 @@ TEST(Script, DrivesThePumpMouseKeysAndClock)
     EXPECT_EQ(ruko_get_time(), 5 * 1000 / 60); // five pump calls of 1000/60 ms
     ruko_script_stop();
     ruko_script_end_quits = 1;
+}
+
+} // namespace
+
+namespace {
+
+// Draws a frame from what the script drives: the pointer, the buttons and the clock.
+void draw_scene()
+{
+    int x = 0, y = 0, b = 0;
+    ruko_get_mouse(&x, &y, &b);
+    ruko_rectfill(ruko_back_page, x - 3, y - 3, x + 3, y + 3, 1 + b + (ruko_get_time() / 16) % 200);
+}
+
+std::string run_scene(const std::string &snap)
+{
+    std::remove(snap.c_str());
+    ruko_script_end_quits = 0;
+    ruko_clear_bitmap(ruko_back_page);
+    std::string script = "0 move 10 10\n5 down\n+1 move 300 200\n+20 move 500 400\n+2 up\n+3 snap " + snap + "\n";
+    EXPECT_EQ(ruko_script_start_text(script, 1), 0);
+    for (int frame = 0; frame < 40; frame++) {
+        draw_scene();
+        ruko_handle_system_messages();
+    }
+    ruko_script_stop();
+    ruko_script_end_quits = 1;
+    std::ifstream f(snap, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST(Script, TheSameScriptGivesTheSameSnapshot)
+{
+    bool made = !ruko_back_page;
+    if (made) ruko_back_page = ruko_create_bitmap(640, 480, 8);
+    std::string a = run_scene("script_a.tga"), b = run_scene("script_b.tga");
+    EXPECT_EQ(a.size(), 18u + 768u + 640u * 480u);
+    EXPECT_TRUE(a == b);
+    std::remove("script_a.tga");
+    std::remove("script_b.tga");
+    if (made) {
+        ruko_destroy_bitmap(ruko_back_page);
+        ruko_back_page = nullptr;
+    }
 }
 
 } // namespace
