@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/config.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/main.h"
 #include "engine/gfx/bitmap.h"
@@ -187,6 +188,30 @@ TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
     EXPECT_EQ(ruko_screen->w, 640);
     ruko_blit_back_page();  // whatever display is left, showing a frame must be safe
     ruko_flip_screen();
+}
+
+TEST_F(Video, CursorIsDrawnAroundItsHotSpot)
+{
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    int mx = -1, my = -1;
+    ruko_get_mouse(&mx, &my, nullptr);
+    ruko_clear_bitmap(ruko_back_page);
+    ruko_draw_mouse_cursor(ruko_back_page);
+    // Cursor pixel (16 + dx, 16 + dy) lands at the mouse position plus (dx, dy).
+    struct Case { int dx, dy, v; } cases[] = {{0, 8, 255}, {8, 0, 255}, {0, 7, 160}, {1, 8, 255}, {0, 0, 0}};
+    for (auto c : cases) {
+        int x = mx + c.dx, y = my + c.dy;
+        if (x >= 0 && y >= 0 && x < 640 && y < 480) {
+            EXPECT_EQ(ruko_getpixel(ruko_back_page, x, y), c.v) << c.dx << "," << c.dy;
+        }
+    }
+    ruko_set_mouse_focus(0, 0);
+    ruko_clear_bitmap(ruko_back_page);
+    ruko_draw_mouse_cursor(ruko_back_page);
+    if (mx + 16 < 640 && my + 24 < 480) {
+        EXPECT_EQ(ruko_getpixel(ruko_back_page, mx + 16, my + 24), 255);
+    }
+    ruko_set_mouse_focus(16, 16);
 }
 
 TEST_F(Video, WithoutPalettesNoScreenOpens)
