@@ -128,11 +128,11 @@ void load_all_pods()
     char path[1024];
     ruko_prefix_with_program_path("brix.dat", path);
     if (ruko_load_pod_set(path, gfx_pod) == 0) return;
-    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) return;
 #ifdef QM_DATA_DIR
     // An installed game keeps its archive in the data folder the install made.
     if (ruko_load_pod_set(QM_DATA_DIR "/brix.dat", gfx_pod) == 0) return;
 #endif
+    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) return;
     if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0) ruko_fatal_error("Could not load brix.dat");
     ruko_save_pod_set("brix.dat", gfx_pod);
 }
