@@ -58,7 +58,8 @@ Pic chocolate(int kind, int mark) {
     // The raised kind mark in the middle of the segment.
     float dm = mark_s(x, y);
     if (dm < 0.5f) c = scale(mix(cc.main, cc.light, 0.55f), bevel_light(mark_s, x, y, 1.6f, 0.45f));
-    if (std::fabs(dm + 0.3f) < 0.6f && x - 16 < y - 16) c = cc.deep;
+    // The rim falls on the shaded lower left; a round mark gets it all round, or it reads as a C.
+    if (std::fabs(dm + 0.3f) < 0.6f && (kind == 0 || x - 16 < y - 16)) c = kind == 0 ? cc.dark : cc.deep;
     if (-slab(x, y) < 1.f) c = cc.deep;
     float db = bite(x, y);
     if (db < 2.2f) c = mix(cc.deep, cc.dark, hash01(int(x), int(y), 7 + kind) * 0.6f);
