@@ -33,13 +33,21 @@ ruko_bitmap *ruko_load_tga(const char *path, int frisky)
         ruko_debug("not found\n");
         return nullptr;
     }
+    ruko_bitmap *bmp = ruko_read_tga(f);
+    ruko_fclose(f);
+    return bmp;
+}
+
+ruko_bitmap *ruko_read_tga(ruko_file *f)
+{
+    if (!f)
+        return nullptr;
     const int id_length = read_byte(f);
     const int map_type = read_byte(f);
     const int image_type = read_byte(f);
     ruko_debugf("[%d %d]", image_type, map_type);
     if (image_type != 1 && image_type != 2) {
         ruko_debug("failed\n");
-        ruko_fclose(f);
         return nullptr;
     }
     ruko_fread_uint16(f);  // first colour map entry: entries are stored from 0
@@ -56,7 +64,6 @@ ruko_bitmap *ruko_load_tga(const char *path, int frisky)
     if ((bpp != 8 && bpp != 32) || w < 1 || h < 1 || w > max_side || h > max_side ||
         map_length > 256) {
         ruko_debug("failed\n");
-        ruko_fclose(f);
         return nullptr;
     }
     ruko_bitmap *bmp = ruko_create_bitmap(w, h, bpp);
@@ -77,23 +84,26 @@ ruko_bitmap *ruko_load_tga(const char *path, int frisky)
     }
 
     const bool top_down = descriptor & 32;
-    std::vector<uint8_t> row((size_t)w * 4);
+    const int row_bytes = w * (bpp / 8);
+    std::vector<uint8_t> row((size_t)row_bytes);
     for (int r = 0; r < h; r++) {
         const int y = top_down ? r : h - 1 - r;
-        if (bpp == 8) {
-            ruko_fread(bmp->line[y], 1, w, f);
-            continue;
-        }
         // A short file leaves the rest of the picture cleared.
-        std::fill(row.begin(), row.end(), 0);
-        ruko_fread(row.data(), 1, w * 4, f);
-        uint32_t *out = (uint32_t *)bmp->line[y];
-        for (int x = 0; x < w; x++) {
-            const uint8_t *p = &row[(size_t)x * 4];
-            out[x] = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+        int got;
+        if (bpp == 8) {
+            got = ruko_fread(bmp->line[y], 1, w, f);
+        } else {
+            std::fill(row.begin(), row.end(), 0);
+            got = ruko_fread(row.data(), 1, row_bytes, f);
+            uint32_t *out = (uint32_t *)bmp->line[y];
+            for (int x = 0; x < w; x++) {
+                const uint8_t *p = &row[(size_t)x * 4];
+                out[x] = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+            }
         }
+        if (got < row_bytes)
+            break;
     }
-    ruko_fclose(f);
     ruko_debug("ok\n");
     return bmp;
 }
