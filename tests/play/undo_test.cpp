@@ -1,0 +1,201 @@
+// Undo, redo and restart in level play by buttons, keys and the right mouse button, driven by scripts.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/play/game_run.h"
+
+using namespace play_test;
+
+namespace {
+
+// Four separate one-cell moves of the animal of Easy room 1: up, up, right, right. Where the
+// animal stands after k of them; cell 0 is its start.
+const char *const FOUR_MOVES = "M6665M6564M6474M7484";
+const int AT[5][2] = {{6, 6}, {6, 5}, {6, 4}, {7, 4}, {8, 4}};
+
+// Side buttons of the play menu (centres).
+constexpr int UNDO_X = 529, REDO_X = 591, UNDO_Y = 140;
+constexpr int RESTART_X = 560, RESTART_Y = 170;
+constexpr int RESTART_YES_X = 529, RESTART_YES_Y = 190; // in the restart confirmation
+
+// After k moves the animal stands on cell AT[k] and on none of the other cells it visited.
+// The start snapshot shows those cells as plain floor, so a changed cell holds the animal.
+void expect_animal_after(const Picture &start, const Picture &now, int k, const std::string &what)
+{
+    for (int j = 1; j <= 4; j++) {
+        double d = cell_changed(start, now, AT[j][0], AT[j][1]);
+        // A neighbour's shadow reaches three pixel rows into a cell: a tenth of its pixels.
+        if (j == k) {
+            EXPECT_GT(d, 0.2) << what << ": the animal should stand on cell " << j;
+        } else {
+            EXPECT_LT(d, 0.1) << what << ": cell " << j << " should be floor";
+        }
+    }
+}
+
+std::string four_moves(int &frame, const std::string &prefix)
+{
+    std::string script = "0 move 600 470\n" + snap(ROOM_OPEN, prefix + "start.tga");
+    frame = drags_for(FOUR_MOVES, ROOM_OPEN + 1, script);
+    // The pointer goes back to the panel's corner so that it covers no cell.
+    script += std::to_string(frame) + " move 600 470\n" + snap(frame + 2, prefix + "moved.tga");
+    frame += 4;
+    return script;
+}
+
+TEST(Undo, ButtonsAndTheRightMouseButton)
+{
+    int f = 0;
+    std::string script = four_moves(f, "ub-");
+    struct Step {
+        const char *what;
+        int x, y;
+        const char *button;
+        int animal_after; // moves in effect afterwards
+    };
+    const Step steps[] = {
+        {"undo button", UNDO_X, UNDO_Y, "left", 3},
+        {"right button on the board", 300, 60, "right", 2},
+        {"redo button", REDO_X, UNDO_Y, "left", 3},
+        {"restart asks first", RESTART_X, RESTART_Y, "left", 3},
+        {"yes, restart", RESTART_YES_X, RESTART_YES_Y, "left", 0},
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        f = click(steps[i].x, steps[i].y, f, script, steps[i].button);
+        script += snap(f + 2, "ub-" + std::to_string(i) + ".tga");
+        f += 4;
+    }
+    GameRun r = run_game("undo-buttons", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0) << r.out();
+
+    Picture start("ub-start.tga"), moved("ub-moved.tga");
+    ASSERT_TRUE(start.bmp && moved.bmp);
+    expect_animal_after(start, moved, 4, "four moves");
+    for (size_t i = 0; i < std::size(steps); i++) {
+        Picture p("ub-" + std::to_string(i) + ".tga");
+        ASSERT_TRUE(p.bmp) << steps[i].what;
+        expect_animal_after(start, p, steps[i].animal_after, steps[i].what);
+        if (i == 0) {
+            EXPECT_GT(counter_changed(moved, p), 0.01) << "the move counter shows the undo";
+        }
+    }
+    // The two undos by button and mouse count, and the restart; the moves were counted as made.
+    Stats s = easy_stats(r);
+    EXPECT_EQ(s.undos, 2);
+    EXPECT_EQ(s.restarts, 1);
+    EXPECT_GE(s.moves, 4);
+}
+
+TEST(Undo, TypedKeysAndArrows)
+{
+    int f = 0;
+    std::string script = four_moves(f, "uk-");
+    struct Step {
+        const char *what;
+        int key;
+        int animal_after;
+    };
+    const Step steps[] = {
+        {"u", 'u', 3},       {"Backspace", 8, 2}, {"Left arrow", 276, 1},
+        {"U", 'U', 2},       {"Return", 13, 3},   {"Right arrow", 275, 4},
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        f = tap(steps[i].key, f, script);
+        script += snap(f + 2, "uk-" + std::to_string(i) + ".tga");
+        f += 4;
+    }
+    GameRun r = run_game("undo-keys", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0) << r.out();
+
+    Picture start("uk-start.tga"), moved("uk-moved.tga");
+    ASSERT_TRUE(start.bmp && moved.bmp);
+    expect_animal_after(start, moved, 4, "four moves");
+    for (size_t i = 0; i < std::size(steps); i++) {
+        Picture p("uk-" + std::to_string(i) + ".tga");
+        ASSERT_TRUE(p.bmp) << steps[i].what;
+        expect_animal_after(start, p, steps[i].animal_after, steps[i].what);
+    }
+    // Keys undo through the recording alone: only the button and the mouse count undos.
+    EXPECT_EQ(easy_stats(r).undos, 0);
+}
+
+// Control-Z held: one undo at once, the next after a little more than 550 ms, then one every
+// frame that is more than 50 ms after the last (at 60 frames a second: frames 0, 34, 38, 42).
+// Control-Y held redoes the same way.
+TEST(Undo, HeldControlZRepeatsOnItsSchedule)
+{
+    int f = 0;
+    std::string script = four_moves(f, "uz-");
+    const int z = f + 2;
+    script += std::to_string(z - 1) + " key 306\n" + std::to_string(z) + " key 122\n";
+    struct Shot {
+        int frame; // after the Z key went down
+        int animal_after;
+    };
+    const Shot shots[] = {{1, 3}, {33, 3}, {36, 2}, {38, 2}, {45, 0}};
+    for (const Shot &s : shots) script += snap(z + s.frame, "uz-" + std::to_string(s.frame) + ".tga");
+    const int y = z + 50;
+    script += std::to_string(y) + " keyup 122\n" + std::to_string(y + 2) + " key 121\n";
+    script += snap(y + 4, "uz-redo.tga");
+    script += std::to_string(y + 6) + " keyup 121\n" + std::to_string(y + 7) + " keyup 306\n";
+    GameRun r = run_game("undo-ctrl-z", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0) << r.out();
+
+    Picture start("uz-start.tga");
+    ASSERT_TRUE(start.bmp);
+    for (const Shot &s : shots) {
+        Picture p("uz-" + std::to_string(s.frame) + ".tga");
+        ASSERT_TRUE(p.bmp);
+        expect_animal_after(start, p, s.animal_after, "Control-Z held for " + std::to_string(s.frame) + " frames");
+    }
+    Picture redo("uz-redo.tga");
+    ASSERT_TRUE(redo.bmp);
+    expect_animal_after(start, redo, 1, "Control-Y");
+}
+
+// Undoing the solving move takes the banner and the continue button away; solving again
+// starts the celebration from its beginning, and the continue button still leaves the room.
+TEST(Undo, UndoingTheSolutionResetsTheCelebration)
+{
+    std::string solution = stored_solution(1);
+    ASSERT_FALSE(solution.empty());
+    std::string script = "0 move 600 470\n" + snap(ROOM_OPEN, "us-start.tga");
+    int f = drags_for(solution, ROOM_OPEN + 1, script);
+    script += snap(f + 200, "us-solved.tga");
+    f = click(UNDO_X, UNDO_Y, f + 202, script);
+    script += snap(f + 2, "us-undone.tga");
+    f = drags_for(solution, f + 4, script);
+    // About 40 ticks after the second solution: the final sparkle, no banner or button yet.
+    script += snap(f + 28, "us-again-early.tga");
+    script += snap(f + 200, "us-again.tga");
+    f = click(320, 430, f + 204, script);
+    script += snap(f + 600, "us-never.tga");
+    GameRun r = run_game("undo-solved", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0) << r.out();
+    EXPECT_LT(r.frames, f + 300) << "the continue button did not leave the room";
+
+    Picture start("us-start.tga"), solved("us-solved.tga"), undone("us-undone.tga");
+    Picture early("us-again-early.tga"), again("us-again.tga");
+    ASSERT_TRUE(start.bmp && solved.bmp && undone.bmp && early.bmp && again.bmp);
+    struct Area {
+        const char *what;
+        int x1, y1, x2, y2;
+    } banner{"banner", 200, 215, 440, 265}, button{"continue button", 262, 422, 378, 438};
+    for (const Area &a : {banner, button}) {
+        EXPECT_GT(changed(start, solved, a.x1, a.y1, a.x2, a.y2), 0.3) << a.what << " when solved";
+        EXPECT_LT(changed(start, undone, a.x1, a.y1, a.x2, a.y2), 0.1) << a.what << " after the undo";
+        EXPECT_LT(changed(start, early, a.x1, a.y1, a.x2, a.y2), 0.1) << a.what << " soon after solving again";
+        EXPECT_GT(changed(start, again, a.x1, a.y1, a.x2, a.y2), 0.3) << a.what << " when solved again";
+    }
+    // The best solution is kept, and the undo counted.
+    std::vector<std::string> l = lines_of(read_file(r.data() / "player1.txt"));
+    ASSERT_GE(l.size(), 121u);
+    EXPECT_EQ(l[0], solution);
+    EXPECT_EQ(easy_stats(r).undos, 1);
+}
+
+} // namespace
