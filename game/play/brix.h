@@ -133,3 +133,45 @@ ruko_bitmap *pod_bitmap(int pod, int item);
 // --- instruction pages (instructions.cpp) ---
 void instructions_enter();
 void draw_instructions();
+void draw_instructions(ruko_bitmap *target);
+void draw_instructions_frame(ruko_bitmap *target);
+// The picture number of a code's third character: '0'-'9' 0-9, 'a'-'z' 10-35, else 0.
+int picture_code_number(int c);
+
+// --- title screen and room selection (title*.cpp) ---
+extern int32_t title_state, last_title_state;
+extern int32_t transition_t, transition_t_max;
+extern int32_t twilight_t, light_display_t;
+extern int32_t last_room_loaded, next_room, all_rooms_solved;
+extern int32_t shooting_star_offset;
+// The community page's address from config.txt; empty means the page installed with the game.
+extern char community_page[512];
+extern const int32_t window_position[40][2];
+void do_title();
+void title_init();
+void generate_interface();
+void set_button_positions();
+void change_state(int s);
+int get_transition_t(int s);
+void title_keys();
+void title_move();
+void title_draw();
+void calculate_next_room();
+int find_next_unsolved(int r);
+void load_current_room();
+void draw_flags();
+void draw_shooting_stars();
+void draw_options_header();
+void vhand_room_window(guie *e, int x, int y, int buttons, int message);
+void vhand_room_preview(guie *e, int x, int y, int buttons, int message);
+// The game's config lines of the title screen; 1 when the line was one of them.
+int title_load_config(const char *line);
+void title_save_config(ruko_file *out);
+// The address command 17 opens: the configured one, else the installed page of the language.
+void community_page_address(char *out, int size);
+// The room editor's loop; a stand-in until the editor exists.
+void do_maped();
+
+// --- opening logo (logo.cpp) ---
+// The studio mark, at most 7.5 seconds; a key or a click ends it.
+void do_opening_logo();

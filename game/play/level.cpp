@@ -281,40 +281,6 @@ void process_keys()
     }
 }
 
-void select_current_room(int r)
-{
-    current_room = r < 0 ? 0 : r > 39 ? 39 : r;
-}
-
-void process_common_menu_option()
-{
-    switch (menu_option) {
-    case 10:
-        cconfig.sound_volume += 64;
-        if (cconfig.sound_volume > 256) cconfig.sound_volume = 0;
-        ruko_set_sound_volume(cconfig.sound_volume);
-        break;
-    case 11:
-        cconfig.music_volume += 64;
-        if (cconfig.music_volume > 256) cconfig.music_volume = 0;
-        ruko_set_music_volume(cconfig.music_volume);
-        break;
-    case 12:
-        if (cconfig.windowed == 2) cconfig.windowed = 1;
-        else cconfig.windowed = cconfig.windowed == 0 ? 1 : 0;
-        ruko_set_screen(640, 480, 8, cconfig.windowed != 0 ? 7 : 11);
-        break;
-    case 206:
-        if (instructions_page > 0) instructions_page--;
-        break;
-    case 207:
-        if (instructions_page < 6) instructions_page++;
-        break;
-    default:
-        break;
-    }
-}
-
 static void leave_room()
 {
     ruko_gui_clear();

@@ -80,6 +80,7 @@ void brix_load_config(const char *text)
         if (cut) cut[1] = 0;
         else loadsave_path[0] = 0;
     }
+    title_load_config(line);
     if (current_set < 0) current_set = 0;
     if (current_set > 2) current_set = 2;
     if (current_player < 0) current_player = 0;
@@ -107,6 +108,7 @@ void brix_save_config(ruko_file *out)
     put(line);
     std::snprintf(line, sizeof line, "language %c%c\n", (language_code >> 8) & 255, language_code & 255);
     put(line);
+    title_save_config(out);
 }
 
 void load_language_table()
@@ -186,6 +188,7 @@ void brix_init()
     cmusic_load_from_file(comp_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 1, CPOD_FILE)));
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (!temp_bmp) temp_bmp = ruko_create_bitmap(480, 480, 8); // room previews
 
     ruko_set_mouse_bmp(pod_bitmap(1, 2));
     ruko_set_mouse_focus(1, 1);
@@ -216,6 +219,8 @@ void brix_exit()
         player_solution[i] = nullptr;
     }
     gfx_exit();
+    ruko_destroy_bitmap(temp_bmp);
+    temp_bmp = nullptr;
     if (ruko_screen) ruko_clear_bitmap(ruko_screen);
     ruko_rest(100);
     draw_exit();
@@ -225,11 +230,6 @@ void brix_exit()
     title_music = comp_music = nullptr;
     if (stable) ruko_destroy_stable(stable);
     stable = nullptr;
-}
-
-static void opening_sequence()
-{
-    // The animated logo comes with the title screen.
 }
 
 int SDL_main(int argc, char **argv)
@@ -250,15 +250,19 @@ int SDL_main(int argc, char **argv)
     ruko_debug(ruko_debug_string);
     brix_init();
 
-    ruko_rest(300);
-    opening_sequence();
-    ruko_rest(300);
-
-    // Until the title screen exists the game plays one room: the one asked for, else Easy 1.
-    current_set = start_set >= 0 && start_set <= 2 ? start_set : 0;
-    current_room = start_room >= 0 && start_room <= 39 ? start_room : 0;
-    load_internal_puzzle(current_room, current_set);
-    do_level();
+    if (start_room >= 0 || start_set >= 0) {
+        // A tester's shortcut: that one room, then quit.
+        ruko_rest(600);
+        current_set = start_set >= 0 && start_set <= 2 ? start_set : 0;
+        current_room = start_room >= 0 && start_room <= 39 ? start_room : 0;
+        load_internal_puzzle(current_room, current_set);
+        do_level();
+    } else {
+        ruko_rest(300);
+        do_opening_logo();
+        ruko_rest(300);
+        do_title();
+    }
 
     cmusic_stop(title_music, 500);
     ruko_fade_palette_down(ruko_palette, 16);

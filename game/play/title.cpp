@@ -1,0 +1,764 @@
+// The title screen: its sliding menu, the castle's room windows, flags, stars and celebrations.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ruko.h"
+#include "game/play/brix.h"
+#include "game/rules/player.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+
+int32_t title_state = 0, last_title_state = 0;
+int32_t transition_t = 0, transition_t_max = 80;
+int32_t twilight_t = 0, light_display_t = 0;
+int32_t last_room_loaded = -1, next_room = 0, all_rooms_solved = 0;
+int32_t shooting_star_offset = 0;
+
+const int32_t window_position[40][2] = {
+    {75, 386},  {75, 358},  {99, 390},  {118, 390}, {140, 402}, {140, 374}, {160, 390}, {177, 390},
+    {199, 390}, {216, 390}, {235, 402}, {235, 374}, {257, 390}, {276, 390}, {300, 386}, {300, 358},
+    {108, 338}, {107, 310}, {107, 282}, {268, 338}, {268, 310}, {268, 282}, {155, 310}, {175, 326},
+    {200, 326}, {220, 310}, {155, 282}, {175, 298}, {200, 298}, {220, 282}, {155, 254}, {175, 270},
+    {200, 270}, {220, 254}, {155, 226}, {175, 243}, {200, 243}, {220, 226}, {188, 195}, {188, 167},
+};
+
+namespace {
+
+// x, y, slide dx, slide dy, state, command.
+const int32_t title_buttons[23][6] = {
+    {360, 210, 0, 300, 0, 1},     {360, 235, 0, 300, 0, 2},     {360, 260, 0, 300, 0, 3},
+    {360, 285, 0, 300, 0, 4},     {360, 365, 320, 0, 1, 8},     {360, 235, 300, 0, 3, 10},
+    {360, 260, 300, 0, 3, 11},    {360, 285, 300, 0, 3, 12},    {360, 310, 300, 0, 3, 33},
+    {360, 335, 300, 0, 3, 8},     {340, 270, 320, 0, 1, 200},   {480, 270, 320, 0, 1, 201},
+    {340, 300, 320, 0, 1, 202},   {480, 300, 320, 0, 1, 203},   {340, 330, 320, 0, 1, 204},
+    {480, 330, 320, 0, 1, 205},   {360, 270, 320, 0, 1, 13},    {360, 130, 320, 0, 1, 1000},
+    {360, 235, 400, 0, 4, 34},    {360, 260, 400, 0, 4, 35},    {360, 285, 400, 0, 4, 36},
+    {360, 310, 400, 0, 4, 37},    {360, 335, 400, 0, 4, 32},
+};
+const int BUTTONS = 23;
+
+const int32_t flag_position[9][2] = {{188, 97},  {156, 167}, {221, 167}, {108, 225}, {269, 225},
+                                     {76, 289},  {140, 305}, {236, 305}, {300, 289}};
+const int32_t fade_light_col[10] = {215, 214, 213, 212, 211, 210, 209, 208, 171, 168};
+const int32_t confetti_colour[8] = {64, 65, 66, 15, 66, 65, 64, 64};
+const int32_t star_col[4] = {255, 104, 104, 105};
+
+struct flag_rec {
+    int32_t x, y, phase, speed;
+};
+
+int button_element[BUTTONS];
+int window_element[40];
+int title_last_mx = -1, title_last_my = -1;
+// The window the pointer is nearest to during the last GUI pass, or -1.
+int hovered_window = -1, hovering_now = -1;
+
+int clamp_room(int r)
+{
+    return std::clamp(r, 0, 39);
+}
+
+int wrap_room(int r)
+{
+    return (r % 40 + 40) % 40;
+}
+
+int &selected_room()
+{
+    return button_room[std::clamp(current_player, 0, 4) * 3 + std::clamp(current_set, 0, 2)];
+}
+
+bool solved(int room)
+{
+    int i = std::clamp(current_set, 0, 2) * 40 + room;
+    return room >= 0 && room < 40 && player_solution[i] != nullptr;
+}
+
+// The record make_confetti or make_balloon just took: the last used position, or slot 0
+// when the pool was full and slot 0 was overwritten.
+template <typename T> T *just_made(cpod *pool, int count_before)
+{
+    if (!pool) return nullptr;
+    if (pool->count > count_before) return static_cast<T *>(pool->items[pool->order[pool->count - 1]]);
+    return static_cast<T *>(pool->items[0]);
+}
+
+sparkle_rec *title_confetti(int x, int y)
+{
+    int before = sparkle ? sparkle->count : 0;
+    make_confetti(x, y);
+    return just_made<sparkle_rec>(sparkle, before);
+}
+
+void title_balloon(int wx, int wy)
+{
+    if (!balloon) return;
+    int before = balloon->count;
+    make_balloon(0, 0);
+    auto *b = just_made<balloon_rec>(balloon, before);
+    if (!b) return;
+    b->dx = ruko_random(0x4000) - ruko_random(0x4000);
+    b->dy = ruko_random(0x3000) - ruko_random(0x5000);
+    b->x = (wx + ruko_random(2)) * 65536;
+    b->y = (wy + ruko_random(5)) * 65536;
+}
+
+template <typename T, typename F> void each_backwards(cpod *pool, F visit)
+{
+    if (!pool) return;
+    for (int pos = pool->count - 1; pos >= 0; pos--) {
+        int slot = pool->order[pos];
+        visit(static_cast<T *>(pool->items[slot]), slot);
+    }
+}
+
+cpod *font(int n)
+{
+    return gfx_pod[n];
+}
+
+void empty_title_pools()
+{
+    if (balloon) cpod_clear(balloon);
+    if (sparkle) cpod_clear(sparkle);
+}
+
+} // namespace
+
+void select_current_room(int r)
+{
+    current_room = clamp_room(r);
+}
+
+void calculate_next_room()
+{
+    next_room = 40;
+    for (int r = 0; r < 40; r++)
+        if (!solved(r)) {
+            next_room = r;
+            break;
+        }
+    all_rooms_solved = next_room == 40;
+}
+
+int find_next_unsolved(int r)
+{
+    for (int k = 1; k <= 40; k++) {
+        int n = ((r + k) % 40 + 40) % 40;
+        if (!solved(n)) return n;
+    }
+    return r;
+}
+
+void load_current_room()
+{
+    int key = current_set * 40 + current_room;
+    if (key == last_room_loaded) return;
+    load_internal_puzzle(current_room, current_set);
+    if (temp_bmp) {
+        draw_puzzle_state(temp_bmp);
+        shrink_bmp(temp_bmp);
+    }
+    last_room_loaded = key;
+}
+
+void generate_interface()
+{
+    ruko_gui_clear();
+    for (int i = 0; i < BUTTONS; i++) {
+        const int32_t *row = title_buttons[i];
+        int command = row[5];
+        int w = command >= 200 ? 20 : 120, h = 20;
+        auto handler = vhand_button;
+        if (command == 1000) {
+            w = h = 120;
+            handler = vhand_room_preview;
+        }
+        int e = ruko_add_guie(ruko_back_page, -100, -100, w, h, 0, handler);
+        button_element[i] = e;
+        if (guie *g = ruko_get_gui_element(e)) {
+            g->data[2] = row[4];
+            g->data[3] = command;
+        }
+    }
+    for (int r = 0; r < 40; r++) {
+        int e = ruko_add_guie(ruko_back_page, -100, -100, 40, 40, 0, vhand_room_window);
+        window_element[r] = e;
+        if (guie *g = ruko_get_gui_element(e)) g->data[3] = r;
+    }
+    calculate_next_room();
+    show_room_t = 0;
+    last_room_loaded = -1;
+    title_last_mx = title_last_my = -1;
+    hovered_window = hovering_now = -1;
+    current_room = clamp_room(current_room);
+}
+
+void title_init()
+{
+    generate_interface();
+    if (!flag) return;
+    cpod_clear(flag);
+    for (const auto &p : flag_position) {
+        int slot = cpod_get_free_item(flag);
+        if (slot < 0) break;
+        auto *f = static_cast<flag_rec *>(flag->items[slot]);
+        f->x = p[0];
+        f->y = p[1];
+        f->phase = ruko_random(4 * 65536);
+        f->speed = 8192 + ruko_random(1280);
+    }
+}
+
+void change_state(int s)
+{
+    last_title_state = title_state;
+    title_state = s;
+    transition_t = 80 - transition_t;
+    transition_t_max = 80;
+    if (s == 1) light_display_t = 1;
+}
+
+int get_transition_t(int s)
+{
+    int max = transition_t_max > 0 ? transition_t_max : 1;
+    int p;
+    if (s == title_state) p = transition_t * 65536 / max;
+    else if (s == last_title_state) p = (max - transition_t) * 65536 / max;
+    else return 65536;
+    if (p <= 32767) return p * p / 32768;
+    int q = 65536 - p;
+    return 65536 - q * q / 32768;
+}
+
+void set_button_positions()
+{
+    if (showing_info) return;
+    for (int i = 0; i < BUTTONS; i++) {
+        guie *g = ruko_get_gui_element(button_element[i]);
+        if (!g) continue;
+        const int32_t *row = title_buttons[i];
+        int p = get_transition_t(row[4]);
+        g->x = row[0] + ((p * row[2]) >> 16);
+        g->y = row[1] + ((p * row[3]) >> 16);
+    }
+    for (int r = 0; r < 40; r++) {
+        guie *g = ruko_get_gui_element(window_element[r]);
+        if (!g) continue;
+        if (title_state == 1) {
+            g->x = window_position[r][0] + 1 - 20;
+            g->y = window_position[r][1] + 2 - 20;
+        } else {
+            g->x = g->y = -100;
+        }
+    }
+}
+
+void title_keys()
+{
+    while (ruko_keypressed()) {
+        int key = 0;
+        while (ruko_keypressed()) key = ruko_readkey();
+        if (key == 41) save_screen_shot();
+        if (ruko_get_key_state(276) || ruko_get_key_state(273)) {
+            selected_room() = wrap_room(selected_room() - 1);
+            select_current_room(selected_room());
+        }
+        if (ruko_get_key_state(275) || ruko_get_key_state(274)) {
+            selected_room() = wrap_room(selected_room() + 1);
+            select_current_room(selected_room());
+        }
+        if (key == 13) menu_option = 13;
+        bool shift = ruko_get_key_state(303) || ruko_get_key_state(304);
+        if ((key == 'D' || key == 'd') && shift) {
+            int i = std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room);
+            std::free(player_solution[i]);
+            player_solution[i] = nullptr;
+            calculate_next_room();
+        }
+        if (key == 27) {
+            if (title_state == 0) menu_option = showing_info ? 23 : 31;
+            else menu_option = 8;
+        }
+    }
+}
+
+static void move_twilight()
+{
+    if (title_state == 1) {
+        twilight_t = std::min(twilight_t + 2048, 65536);
+        if (light_display_t != 0) light_display_t++;
+    } else {
+        twilight_t = std::max(twilight_t - 1024, 0);
+    }
+    if (light_display_t > 119) light_display_t = 0;
+}
+
+static void move_flags()
+{
+    each_backwards<flag_rec>(flag, [](flag_rec *f, int) {
+        f->phase += f->speed;
+        if (f->phase > 5 * 65536) f->phase -= 5 * 65536;
+    });
+}
+
+static void celebrate(int wx, int wy)
+{
+    if (room_was_solved) {
+        if (game_ticks >= 51 && game_ticks <= 199 && ruko_random(50) == 0) title_balloon(wx, wy);
+        if (game_ticks == 200)
+            for (int n = 2 + ruko_random(4); n > 0; n--) title_balloon(wx, wy);
+    }
+    if (all_rooms_solved && title_state == 1 && transition_t == 0 && ruko_random(50) == 0) {
+        const int32_t *w = window_position[ruko_random(40)];
+        title_balloon(w[0], w[1]);
+        for (int i = 0; i < 80; i++) {
+            sparkle_rec *s = title_confetti(w[0] + ruko_random(2), w[1] + ruko_random(5));
+            if (!s) break;
+            s->dx = ruko_random(0x4000) - ruko_random(0x4000);
+            s->dy = ruko_random(0x4000) - ruko_random(0x8000);
+            s->age = ruko_random(50);
+            s->lifetime = 200 + ruko_random(200);
+        }
+    }
+}
+
+static void pointer_trail()
+{
+    int mx = 0, my = 0, b = 0;
+    ruko_get_mouse(&mx, &my, &b);
+    if (title_last_mx == -1) title_last_mx = mx;
+    if (title_last_my == -1) title_last_my = my;
+    if (b != 0 && title_state == 1 && transition_t == 0) {
+        int n = std::max(std::abs(mx - title_last_mx), std::abs(my - title_last_my)) / 2;
+        for (int k = 0; k < n; k++) {
+            sparkle_rec *s = title_confetti(((n - k) * title_last_mx + k * mx) / n, ((n - k) * title_last_my + k * my) / n);
+            if (!s) break;
+            s->age = ruko_random(50);
+            s->lifetime = s->age + ruko_random(100) + 200;
+            s->dx = ruko_random(0x1000) - ruko_random(0x1000);
+            s->dy = ruko_random(0x1000) - ruko_random(0x1000);
+        }
+    }
+    title_last_mx = mx;
+    title_last_my = my;
+}
+
+static void solved_window_confetti(int wx, int wy)
+{
+    if (!room_was_solved) return;
+    int count = 0;
+    if (game_ticks < 200 && game_ticks % 8 == 0) count = 1;
+    if (game_ticks == 200) count = 250;
+    for (int i = 0; i < count; i++) {
+        sparkle_rec *s = title_confetti(wx + ruko_random(2), wy + ruko_random(5));
+        if (!s) break;
+        s->dx = ruko_random(0x8000) - ruko_random(0x8000);
+        s->dy = ruko_random(0x8000) - ruko_random(0xA000);
+        if (game_ticks < 200) {
+            s->dx >>= 1;
+            s->dy >>= 1;
+        }
+        s->age = ruko_random(100);
+        s->lifetime = 200 + ruko_random(300);
+    }
+}
+
+void title_move()
+{
+    int ticks = get_num_frames();
+    const int32_t *w = window_position[((last_room % 40) + 40) % 40];
+    for (int t = 0; t < ticks; t++) {
+        if (transition_t > 0) transition_t -= 2;
+        move_flags();
+        move_twilight();
+        celebrate(w[0], w[1]);
+        each_backwards<balloon_rec>(balloon, [](balloon_rec *b, int slot) {
+            b->y += b->dy;
+            b->touched++;
+            b->x += b->dx;
+            b->dx = ((b->dx * 255) >> 8) - 40;
+            b->dy = ((b->dy * 255) >> 8) - 112;
+            if (b->y < -20 * 65536) cpod_delete_item_soft(balloon, slot);
+        });
+        pointer_trail();
+        solved_window_confetti(w[0], w[1]);
+        each_backwards<sparkle_rec>(sparkle, [](sparkle_rec *s, int slot) {
+            s->age++;
+            s->x += s->dx;
+            s->dx = (s->dx * 252) >> 8;
+            s->y += s->dy + 0x400;
+            s->dy = ((s->dy * 252) >> 8) + 0x50;
+            if (s->age > s->lifetime) cpod_delete_item_soft(sparkle, slot);
+        });
+        game_ticks++;
+    }
+    set_button_positions();
+}
+
+void draw_shooting_stars()
+{
+    ruko_bitmap *page = ruko_back_page;
+    uint32_t T = static_cast<uint32_t>(ruko_get_time() + shooting_star_offset) / 10;
+    uint32_t h = static_cast<uint32_t>(ruko_mangle_int32(static_cast<int32_t>(T / 64)));
+    if (h % 64 != 0) return;
+    int f = static_cast<int>((T * 1024) & 0xFC00);
+    int a = f > 0x7FFF ? 65536 - f : f;
+    int a2 = std::min(2 * a, 65535);
+    int n = ((a2 * static_cast<int>(((h >> 8) & 15) / 2 + 4)) >> 16) + 1;
+    int d = ((static_cast<int>((h >> 11) & 30) + 30) * f) >> 16;
+    int x = static_cast<int>((h >> 4) & 15) * 30 + 80 - d, y = d + 10;
+    for (int i = 1; i <= n; i++) ruko_putpixel(page, x + i - 1, y - (i - 1), star_col[std::min(3, 4 * i / n)]);
+}
+
+static void draw_statistics(int set)
+{
+    ruko_bitmap *page = ruko_back_page;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s %s (%s)", brix_text("PLAYER_NAME", current_player), brix_text("PLAYER_TOTALS", 0),
+                  brix_text("PUZZLE_SET", set));
+    ruko_draw_text(page, text, font(100), 20, 20);
+    const struct player_stats &s = player_stats[std::clamp(current_player, 0, 4)][set];
+    const int values[4] = {s.eaten, s.moves_made, s.undos, s.restarts};
+    for (int i = 0; i < 4; i++) {
+        std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", i + 1), values[i]);
+        ruko_draw_text(page, text, font(100), 20, 40 + 10 * i);
+    }
+    std::snprintf(text, sizeof text, "%s: %d:%02d:%02d", brix_text("PLAYER_TOTALS", 5), s.seconds / 3600,
+                  s.seconds / 60 % 60, s.seconds % 60);
+    ruko_draw_text(page, text, font(100), 20, 80);
+    std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", 6), get_total_score());
+    ruko_draw_text(page, text, font(100), 20, 90);
+}
+
+void draw_flags()
+{
+    if (!flag) return;
+    int mx = 0, my = 0, b = 0;
+    ruko_get_mouse(&mx, &my, &b);
+    for (int pos = 0; pos < flag->count; pos++) {
+        auto *f = static_cast<flag_rec *>(flag->items[flag->order[pos]]);
+        int frame = (f->phase >> 16) % 5;
+        int item = 10 + frame;
+        bool over_top = pos == 0 && mx > f->x - 8 && mx < f->x + 5 && my > f->y - 15 && my < f->y + 5;
+        if (over_top) item = 50 + frame;
+        if (ruko_bitmap *pic = pod_bitmap(10, item))
+            ruko_draw_sprite_h(pic, ruko_back_page, 0, 0, f->x - 12, f->y - 15, pic->w, pic->h);
+        if (over_top && b != 0) draw_statistics(std::clamp(current_set, 0, 2));
+    }
+}
+
+void draw_options_header()
+{
+    guie *sound = ruko_get_gui_element(button_element[5]);
+    guie *english = ruko_get_gui_element(button_element[18]);
+    if (sound) ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 1), font(100), sound->x + sound->w / 2, sound->y - 25);
+    if (english)
+        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 20), font(100), english->x + english->w / 2, english->y - 25);
+}
+
+static void draw_logo()
+{
+    ruko_bitmap *logo = pod_bitmap(10, 6);
+    if (!logo) return;
+    int up = (240 * (65536 - get_transition_t(1))) >> 16;
+    int x = 420 - logo->w / 2, y = 80 - up;
+    ruko_draw_sprite_col(logo, ruko_back_page, 0, 0, x - 5, y + 5, logo->w, logo->h, 139, 0);
+    ruko_draw_sprite(logo, ruko_back_page, 0, 0, x, y, logo->w, logo->h);
+}
+
+static void draw_title_balloons()
+{
+    if (!balloon) return;
+    ruko_bitmap *pic = pod_bitmap(9, 31);
+    if (!pic) return;
+    for (int slot = 0; slot < balloon->capacity; slot++) {
+        if (balloon->types[slot] == 0) continue;
+        auto *b = static_cast<balloon_rec *>(balloon->items[slot]);
+        int colour = std::clamp(b->colour, 0, 7);
+        int left = (b->x >> 16) - pic->w / 2, top = (b->y >> 16) - pic->h / 2;
+        ruko_draw_sprite_pal(pic, ruko_back_page, 0, 0, left, top, pic->w, pic->h, balloon_col + 256 * colour);
+        int s = b->touched > 47 ? 5 : b->touched / 8;
+        ruko_vline(ruko_back_page, left + 4, top + 8, top + 9 + s, colour == 0 || colour == 3 ? 47 : 70);
+    }
+}
+
+void title_draw()
+{
+    ruko_bitmap *page = ruko_back_page;
+    if (!page) return;
+    if (ruko_bitmap *pic = pod_bitmap(10, 2)) ruko_blit(pic, page, 0, 0, 0, 0, 640, 480);
+    else ruko_clear_bitmap(page);
+    draw_shooting_stars();
+    draw_flags();
+    draw_logo();
+    draw_options_header();
+    ruko_gui_broadcast(GUI_DRAW, 0);
+    if (sparkle)
+        for (int pos = 0; pos < sparkle->count; pos++) {
+            auto *s = static_cast<sparkle_rec *>(sparkle->items[sparkle->order[pos]]);
+            ruko_putpixel(page, s->x >> 16, s->y >> 16, confetti_colour[(std::max(s->age, 0) / 2) % 8]);
+        }
+    draw_title_balloons();
+    if (ruko_bitmap *hedge = pod_bitmap(10, 3)) ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
+    if (showing_info == 1) draw_instructions(page);
+    ruko_draw_mouse_cursor(page);
+
+    uint8_t *day = game_palette(3);
+    uint8_t *target = title_state == 1 || last_title_state == 1 ? game_palette(7) : day;
+    if (day && target) {
+        if (game_ticks <= 63) {
+            if (title_state == 0 && transition_t == 0) target = day;
+            ruko_fade_palette_moment(ruko_black_palette, target, 4 * game_ticks);
+        } else {
+            ruko_fade_palette_moment(day, target, twilight_t / 256);
+        }
+    }
+    ruko_blit_back_page();
+    ruko_flip_screen();
+}
+
+// Colour of a window while the lighting sweep runs: dark until the sweep reaches its height.
+static int get_light_display_col(int room, int colour)
+{
+    if (light_display_t != 0 && 4 * light_display_t < 440 - window_position[room][1]) return 242;
+    return colour;
+}
+
+void vhand_room_window(guie *e, int, int, int, int message)
+{
+    int r = clamp_room(static_cast<int>(e->data[3]));
+    int cx = e->x + e->w / 2, cy = e->y + e->h / 2;
+    int px = 0, py = 0;
+    ruko_get_mouse(&px, &py, nullptr);
+    if (e->flags & GUI_FLAG_OVER) {
+        // Windows overlap and only the topmost one under the pointer hears of it: it hands the
+        // hover to the nearest window (ties go to the one added later).
+        int best = r, best_d = std::abs(py - cy) + 3 * std::abs(px - cx);
+        for (int o = 0; o < 40; o++) {
+            if (o == r) continue;
+            guie *g = ruko_get_gui_element(window_element[o]);
+            if (!g) continue;
+            int d = std::abs(py - (g->y + g->h / 2)) + 3 * std::abs(px - (g->x + g->w / 2));
+            if (d < best_d || (d == best_d && window_element[o] > window_element[best])) {
+                best = o;
+                best_d = d;
+            }
+        }
+        if (best != r) e->flags &= ~GUI_FLAG_OVER;
+        hovering_now = best;
+    }
+    switch (message) {
+    case GUI_DRAW: {
+        int distance = std::abs(py - cy) + 3 * std::abs(px - cx);
+        bool just_solved = r == ((last_room % 40) + 40) % 40 && room_was_solved && game_ticks < 200;
+        int colour;
+        if ((solved(r) && !just_solved) || r == hovered_window) colour = 47;
+        else if (distance < 80) colour = fade_light_col[std::min(9, distance * 10 / 80)];
+        else colour = 242;
+        if (r == next_room) colour = rainbow_col[(game_ticks / 8) % 8];
+        colour = get_light_display_col(r, colour);
+        ruko_rect(e->bmp, cx - 1, cy - 2, cx, cy + 2, colour);
+        if (show_room_t > 0 && r == current_room)
+            if (ruko_bitmap *marker = pod_bitmap(10, 19 + (game_ticks / 20) % 2))
+                ruko_draw_sprite(marker, e->bmp, 0, 0, e->x, e->y, marker->w, marker->h);
+        break;
+    }
+    case GUI_PRESS:
+        menu_option = 13;
+        selected_room() = clamp_room(current_room);
+        break;
+    case GUI_ENTER:
+    case GUI_HOVER:
+    case GUI_HELD:
+        show_room_t = 1;
+        if (message != GUI_HELD && hovering_now >= 0 && menu_option == 0) select_current_room(hovering_now);
+        break;
+    default:
+        break;
+    }
+}
+
+void vhand_room_preview(guie *e, int, int, int, int message)
+{
+    ruko_bitmap *page = e->bmp;
+    int cx = e->x + e->w / 2, cy = e->y + e->h / 2;
+    switch (message) {
+    case GUI_DRAW: {
+        if (!page) return;
+        if (ruko_bitmap *frame = pod_bitmap(10, e->flags & GUI_FLAG_OVER ? 26 : 25))
+            ruko_draw_sprite(frame, page, 0, 0, cx - frame->w / 2, cy - frame->h / 2, frame->w, frame->h);
+        if (temp_bmp) ruko_blit(temp_bmp, page, 0, 0, cx - 60, cy - 60, 120, 120);
+        char text[256];
+        std::snprintf(text, sizeof text, brix_text("INTERFACE", 13), current_room + 1);
+        ruko_draw_text_phat(page, text, font(100), e->x + 60, e->y - 40, 3, 0, 15);
+        const char *solution = player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
+        if (solution) std::snprintf(text, sizeof text, brix_text("INTERFACE", 3), rec_count_moves(solution));
+        else std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 2));
+        ruko_draw_text_ex(page, text, font(101), e->x + 60, e->y - 25, 3, 106);
+        break;
+    }
+    case GUI_PRESS:
+        menu_option = 13;
+        break;
+    default:
+        break;
+    }
+}
+
+void process_common_menu_option()
+{
+    switch (menu_option) {
+    case 10:
+        cconfig.sound_volume += 64;
+        if (cconfig.sound_volume > 256) cconfig.sound_volume = 0;
+        ruko_set_sound_volume(cconfig.sound_volume);
+        break;
+    case 11:
+        cconfig.music_volume += 64;
+        if (cconfig.music_volume > 256) cconfig.music_volume = 0;
+        ruko_set_music_volume(cconfig.music_volume);
+        break;
+    case 12:
+        if (cconfig.windowed == 2) cconfig.windowed = 1;
+        else cconfig.windowed = cconfig.windowed == 0 ? 1 : 0;
+        ruko_set_screen(640, 480, 8, cconfig.windowed != 0 ? 7 : 11);
+        break;
+    case 17: {
+        char address[1024];
+        community_page_address(address, sizeof address);
+        ruko_debugf("community page: %s\n", address);
+        // Without a browser the opener fails; the engine logs its result and play goes on.
+        ruko_launch_html(address);
+        break;
+    }
+    case 206:
+        if (instructions_page > 0) instructions_page--;
+        break;
+    case 207:
+        if (instructions_page < 6) instructions_page++;
+        break;
+    default:
+        break;
+    }
+}
+
+static void play_selected_room()
+{
+    play_sound(4);
+    load_internal_puzzle(current_room, current_set);
+    cmusic_stop(title_music, 1000);
+    ruko_fade_palette_down(ruko_palette, 16);
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    ruko_rest(100);
+    do_level();
+    generate_interface();
+    game_ticks = 0;
+    if (room_was_solved && next_room <= 39) {
+        selected_room() = find_next_unsolved(selected_room());
+        select_current_room(selected_room());
+    }
+}
+
+static void open_editor()
+{
+    cmusic_stop(title_music, 1000);
+    ruko_fade_palette_down(ruko_palette, 16);
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    do_maped();
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+    gfx_set_palette(game_palette(3));
+    generate_interface();
+    room_was_solved = 0;
+    empty_title_pools();
+    game_ticks = 0;
+    cmusic_play(title_music, 1000, 1 + ruko_random(8), 1);
+}
+
+void do_title()
+{
+    title_init();
+    if (first_execution) {
+        title_state = 4;
+        last_title_state = 3;
+        transition_t = 0;
+        transition_t_max = 80;
+        first_execution = 0;
+    }
+    shooting_star_offset = ruko_random(65536);
+    cmusic_play(title_music, 0, 0, 1);
+    ruko_reset_timer();
+
+    while (!ruko_quit) {
+        menu_option = 0;
+        if (current_set * 40 + current_room != last_room_loaded) load_current_room();
+        title_keys();
+        title_move();
+        title_draw();
+
+        show_room_t = 0;
+        hovering_now = -1;
+        ruko_handle_messages();
+        hovered_window = hovering_now;
+        if (show_room_t == 0) {
+            select_current_room(selected_room());
+            show_room_t = 1;
+        }
+        process_common_menu_option();
+
+        switch (menu_option) {
+        case 1: change_state(1); break;
+        case 2:
+            instructions_enter();
+            transition_t = 0;
+            break;
+        case 3: open_editor(); break;
+        case 4: change_state(3); break;
+        case 33: change_state(4); break;
+        case 8:
+        case 32: change_state(0); break;
+        case 200:
+        case 201:
+            selected_room() = wrap_room(selected_room() + (menu_option == 200 ? -1 : 1));
+            select_current_room(selected_room());
+            break;
+        case 202:
+        case 203:
+            current_set = (current_set + (menu_option == 202 ? 2 : 1)) % 3;
+            light_display_t = 1;
+            calculate_next_room();
+            room_was_solved = 0;
+            select_current_room(selected_room());
+            break;
+        case 204:
+        case 205:
+            // The leaving player's counters and forgotten rooms are kept before the next one loads.
+            save_player_solutions();
+            current_player = (current_player + (menu_option == 204 ? 4 : 1)) % 5;
+            load_player_solutions();
+            light_display_t = 1;
+            calculate_next_room();
+            room_was_solved = 0;
+            select_current_room(selected_room());
+            break;
+        case 13: play_selected_room(); break;
+        case 23:
+            showing_info = 0;
+            generate_interface();
+            break;
+        case 31: ruko_quit = 1; break;
+        case 34: case 35: case 36: case 37: {
+            static const int32_t codes[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'), LANG_CODE('d', 'e'),
+                                             LANG_CODE('e', 's')};
+            language_code = codes[menu_option - 34];
+            load_language_table();
+            break;
+        }
+        default: break;
+        }
+    }
+    ruko_fade_palette_down(ruko_palette, 16);
+    if (ruko_screen) ruko_clear_bitmap(ruko_screen);
+}
