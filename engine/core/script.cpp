@@ -210,6 +210,9 @@ void ruko_script_mouse(int *x, int *y, int *buttons)
 
 static void script_quit()
 {
+    // The shutdown's hooks rest and pump events: a script that runs out meanwhile must not
+    // exit from inside the shutdown, or the settings are never written.
+    if (!ruko_inited) return;
     ruko_script_finish();
     if (ruko_system_active && ruko_screen) ruko_clear_bitmap(ruko_screen);
     ruko_exit();
