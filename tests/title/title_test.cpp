@@ -300,9 +300,10 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
     std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" + snap(TITLE + SLIDE + 20, "selected") +
                     std::to_string(TITLE + SLIDE + 25) + " move " + std::to_string(wx) + " " + std::to_string(wy) + "\n" +
                     snap(TITLE + SLIDE + 30, "pointed") + std::to_string(TITLE + SLIDE + 35) + " move 600 470\n" +
-                    snap(TITLE + SLIDE + 40, "away");
+                    snap(TITLE + SLIDE + 40, "away") + key(TITLE + SLIDE + 45, 27) + key(TITLE + 2 * SLIDE + 45, 27);
     GameRun r = run_game("preview", s, {{"config.txt", SETTINGS}});
     ASSERT_EQ(r.status, 0);
+    EXPECT_LT(r.frames, FAR);
     Picture selected(r.shot("selected")), pointed(r.shot("pointed")), away(r.shot("away"));
     ASSERT_TRUE(selected.bmp && pointed.bmp && away.bmp);
     // The preview and its caption: room 2 while the pointer is on its window, room 1 again after.
@@ -392,9 +393,10 @@ TEST(Title, TheTopFlagShowsThePlayersCounters)
     std::map<std::string, std::string> files = {{"config.txt", SETTINGS},
                                                 {"player1.txt", player_file({}, "11 22 33 3725 44 ")}};
     std::string s = std::to_string(TITLE) + " move 186 92\n" + std::to_string(TITLE + 2) + " down\n" +
-                    snap(TITLE + 10, "flag") + std::to_string(TITLE + 12) + " up\n";
+                    snap(TITLE + 10, "flag") + std::to_string(TITLE + 12) + " up\n" + key(TITLE + 15, 27);
     GameRun r = run_game("flag", s, files);
     ASSERT_EQ(r.status, 0);
+    EXPECT_LT(r.frames, FAR);
     Picture flag(r.shot("flag"));
     ASSERT_TRUE(flag.bmp);
     struct Line {
