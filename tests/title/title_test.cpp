@@ -296,7 +296,8 @@ TEST(Title, RoomArrowsGoRound)
 
 TEST(Title, PointingAtAWindowPreviewsItsRoom)
 {
-    int wx = window_position[1][0] + 1, wy = window_position[1][1] + 2;
+    // Window 3 overlaps window 4, which lies above it: the nearer one still takes the pointer.
+    int wx = window_position[2][0] + 1, wy = window_position[2][1] + 2;
     std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" + snap(TITLE + SLIDE + 20, "selected") +
                     std::to_string(TITLE + SLIDE + 25) + " move " + std::to_string(wx) + " " + std::to_string(wy) + "\n" +
                     snap(TITLE + SLIDE + 30, "pointed") + std::to_string(TITLE + SLIDE + 35) + " move 600 470\n" +
@@ -306,7 +307,7 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
     EXPECT_LT(r.frames, FAR);
     Picture selected(r.shot("selected")), pointed(r.shot("pointed")), away(r.shot("away"));
     ASSERT_TRUE(selected.bmp && pointed.bmp && away.bmp);
-    // The preview and its caption: room 2 while the pointer is on its window, room 1 again after.
+    // The preview and its caption: room 3 while the pointer is on its window, room 1 again after.
     EXPECT_GT(changed(selected, pointed, 360, 130, 480, 250), 0.05);
     EXPECT_EQ(changed(selected, away, 360, 85, 480, 250), 0.0);
     auto caption = [](int room) {
@@ -320,10 +321,11 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
             ruko_draw_text_phat(page, caption(room).c_str(), archive().pods[100], 420, 90, 3, 0, 15);
         });
     };
-    EXPECT_EQ(room_caption(pointed, 2), 0);
+    EXPECT_EQ(room_caption(pointed, 3), 0);
     EXPECT_EQ(room_caption(away, 1), 0);
     // The pointed window is lit while the pointer is on it.
-    EXPECT_EQ(window_light(pointed, 1), 47);
+    EXPECT_EQ(window_light(pointed, 2), 47);
+    EXPECT_NE(window_light(pointed, 3), 47);
 }
 
 TEST(Title, SolvingARoomFromTheMapLightsItsWindow)
