@@ -1,6 +1,8 @@
 // Composes a frame of level play, and the side buttons' handler.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 
 #include "engine/ruko.h"
@@ -13,6 +15,34 @@
 #include "game/rules/standins.h"
 
 const int32_t rainbow_col[8] = {69, 45, 79, 127, 66, 64, 60, 68};
+
+// Speed measurements, switched on from the environment: QM_FRAME_LOG=FILE writes one line per
+// frame with the main thread's CPU time of the frame's own work since the last present
+// (events, ticks, drawing and the conversion) and the wall time of presenting, in
+// microseconds; QM_NO_FLIP=1 skips presenting.
+namespace {
+struct frame_timing {
+    FILE *log = nullptr;
+    bool no_flip = false;
+    long long last_end = -1;
+    frame_timing()
+    {
+        no_flip = std::getenv("QM_NO_FLIP") && std::atoi(std::getenv("QM_NO_FLIP")) != 0;
+        if (const char *path = std::getenv("QM_FRAME_LOG")) log = std::fopen(path, "w");
+    }
+    static long long now_us(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+    }
+};
+frame_timing &timing()
+{
+    static frame_timing t;
+    return t;
+}
+} // namespace
 
 static cpod *font(int n)
 {
@@ -107,7 +137,21 @@ void draw_frame()
     ruko_draw_mouse_cursor(page);
     ruko_fade_palette_moment(ruko_black_palette, game_palette(3), std::min(8 * game_ticks, 256));
     ruko_blit_back_page();
-    ruko_flip_screen();
+    frame_timing &t = timing();
+    if (!t.log) {
+        if (!t.no_flip) ruko_flip_screen();
+        return;
+    }
+    long long work_end = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
+    long long flip_start = frame_timing::now_us(CLOCK_MONOTONIC);
+    if (!t.no_flip) ruko_flip_screen();
+    long long flip_us = frame_timing::now_us(CLOCK_MONOTONIC) - flip_start;
+    if (t.last_end < 0 || game_ticks == 0) // a room's first frame
+        std::fprintf(t.log, "first %lld\n", frame_timing::now_us(CLOCK_REALTIME));
+    else
+        std::fprintf(t.log, "%lld %lld %d %d\n", work_end - t.last_end, flip_us, finished_level_count,
+                     sparkle ? sparkle->count : 0);
+    t.last_end = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void vhand_button(guie *e, int, int, int, int message)
