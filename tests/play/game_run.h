@@ -73,6 +73,31 @@ inline std::string stored_solution(int room)
     return text.substr(0, text.find('\n'));
 }
 
+// The cells of an Easy room as its room text draws them: 15 rows of 15 characters
+// ('#' wall, '.' floor, letters for pieces); empty when the text cannot be read.
+inline std::vector<std::string> room_grid(int room)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/data/rooms/easy/%02d.txt", room);
+    std::istringstream in(read_file(std::string(QM_SOURCE_DIR) + name));
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (std::string line; std::getline(in, line) && rows.size() < 15;) {
+        if (line.rfind("-----", 0) == 0) {
+            if (inside) break;
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        std::string row;
+        for (size_t i = 0; i < line.size(); i += 2) row += line[i];
+        if (row.size() != 15) return {};
+        rows.push_back(row);
+    }
+    if (rows.size() != 15) rows.clear();
+    return rows;
+}
+
 inline int hex(char c)
 {
     return c >= '0' && c <= '9' ? c - '0' : c - 'a' + 10;

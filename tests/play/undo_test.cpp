@@ -12,35 +12,70 @@ using namespace play_test;
 
 namespace {
 
-// Four separate one-cell moves of the animal of Easy room 1: up, up, right, right. Where the
-// animal stands after k of them; cell 0 is its start.
-const char *const FOUR_MOVES = "M6665M6564M6474M7484";
-const int AT[5][2] = {{6, 6}, {6, 5}, {6, 4}, {7, 4}, {8, 4}};
+// Four separate one-cell moves of the piece the stored solution of Easy room 1 starts with,
+// through floor cells of the room; the cell it stands on after k of them (cell 0: its start).
+struct Walk {
+    std::string moves;
+    int at[5][2];
+};
 
+bool extend(const std::vector<std::string> &grid, Walk &w, int k)
+{
+    if (k == 4) return true;
+    static const int step[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const auto &d : step) {
+        int x = w.at[k][0] + d[0], y = w.at[k][1] + d[1];
+        if (x < 0 || y < 0 || x > 14 || y > 14 || grid[y][x] != '.') continue;
+        bool seen = false;
+        for (int j = 0; j <= k; j++) seen |= w.at[j][0] == x && w.at[j][1] == y;
+        if (seen) continue;
+        w.at[k + 1][0] = x;
+        w.at[k + 1][1] = y;
+        if (extend(grid, w, k + 1)) return true;
+    }
+    return false;
+}
+
+// False when room 1 offers no such walk.
+bool walk_in_room_1(Walk &w)
+{
+    std::vector<std::string> grid = room_grid(1);
+    std::string solution = stored_solution(1);
+    if (grid.empty() || solution.size() < 5 || solution[0] != 'M') return false;
+    w.at[0][0] = hex(solution[1]);
+    w.at[0][1] = hex(solution[2]);
+    if (!extend(grid, w, 0)) return false;
+    const char *digits = "0123456789abcdef";
+    w.moves.clear();
+    for (int k = 0; k < 4; k++)
+        for (int v : {w.at[k][0], w.at[k][1], w.at[k + 1][0], w.at[k + 1][1]})
+            w.moves += (w.moves.size() % 5 == 0 ? std::string("M") : std::string()) + digits[v];
+    return true;
+}
 // Side buttons of the play menu (centres).
 constexpr int UNDO_X = 529, REDO_X = 591, UNDO_Y = 140;
 constexpr int RESTART_X = 560, RESTART_Y = 170;
 constexpr int RESTART_YES_X = 529, RESTART_YES_Y = 190; // in the restart confirmation
 
-// After k moves the animal stands on cell AT[k] and on none of the other cells it visited.
-// The start snapshot shows those cells as plain floor, so a changed cell holds the animal.
-void expect_animal_after(const Picture &start, const Picture &now, int k, const std::string &what)
+// After k moves the piece stands on cell k of the walk and on none of its other cells.
+// The start snapshot shows those cells as plain floor, so a changed cell holds the piece.
+void expect_piece_after(const Walk &w, const Picture &start, const Picture &now, int k, const std::string &what)
 {
     for (int j = 1; j <= 4; j++) {
-        double d = cell_changed(start, now, AT[j][0], AT[j][1]);
+        double d = cell_changed(start, now, w.at[j][0], w.at[j][1]);
         // A neighbour's shadow reaches three pixel rows into a cell: a tenth of its pixels.
         if (j == k) {
-            EXPECT_GT(d, 0.2) << what << ": the animal should stand on cell " << j;
+            EXPECT_GT(d, 0.2) << what << ": the piece should stand on cell " << j;
         } else {
             EXPECT_LT(d, 0.1) << what << ": cell " << j << " should be floor";
         }
     }
 }
 
-std::string four_moves(int &frame, const std::string &prefix)
+std::string four_moves(const Walk &w, int &frame, const std::string &prefix)
 {
     std::string script = "0 move 600 470\n" + snap(ROOM_OPEN, prefix + "start.tga");
-    frame = drags_for(FOUR_MOVES, ROOM_OPEN + 1, script);
+    frame = drags_for(w.moves, ROOM_OPEN + 1, script);
     // The pointer goes back to the panel's corner so that it covers no cell.
     script += std::to_string(frame) + " move 600 470\n" + snap(frame + 2, prefix + "moved.tga");
     frame += 4;
@@ -49,13 +84,15 @@ std::string four_moves(int &frame, const std::string &prefix)
 
 TEST(Undo, ButtonsAndTheRightMouseButton)
 {
+    Walk w;
+    ASSERT_TRUE(walk_in_room_1(w));
     int f = 0;
-    std::string script = four_moves(f, "ub-");
+    std::string script = four_moves(w, f, "ub-");
     struct Step {
         const char *what;
         int x, y;
         const char *button;
-        int animal_after; // moves in effect afterwards
+        int piece_after; // moves in effect afterwards
     };
     const Step steps[] = {
         {"undo button", UNDO_X, UNDO_Y, "left", 3},
@@ -74,11 +111,11 @@ TEST(Undo, ButtonsAndTheRightMouseButton)
 
     Picture start("ub-start.tga"), moved("ub-moved.tga");
     ASSERT_TRUE(start.bmp && moved.bmp);
-    expect_animal_after(start, moved, 4, "four moves");
+    expect_piece_after(w, start, moved, 4, "four moves");
     for (size_t i = 0; i < std::size(steps); i++) {
         Picture p("ub-" + std::to_string(i) + ".tga");
         ASSERT_TRUE(p.bmp) << steps[i].what;
-        expect_animal_after(start, p, steps[i].animal_after, steps[i].what);
+        expect_piece_after(w, start, p, steps[i].piece_after, steps[i].what);
         if (i == 0) {
             EXPECT_GT(counter_changed(moved, p), 0.01) << "the move counter shows the undo";
         }
@@ -92,12 +129,14 @@ TEST(Undo, ButtonsAndTheRightMouseButton)
 
 TEST(Undo, TypedKeysAndArrows)
 {
+    Walk w;
+    ASSERT_TRUE(walk_in_room_1(w));
     int f = 0;
-    std::string script = four_moves(f, "uk-");
+    std::string script = four_moves(w, f, "uk-");
     struct Step {
         const char *what;
         int key;
-        int animal_after;
+        int piece_after;
     };
     const Step steps[] = {
         {"u", 'u', 3},       {"Backspace", 8, 2}, {"Left arrow", 276, 1},
@@ -113,11 +152,11 @@ TEST(Undo, TypedKeysAndArrows)
 
     Picture start("uk-start.tga"), moved("uk-moved.tga");
     ASSERT_TRUE(start.bmp && moved.bmp);
-    expect_animal_after(start, moved, 4, "four moves");
+    expect_piece_after(w, start, moved, 4, "four moves");
     for (size_t i = 0; i < std::size(steps); i++) {
         Picture p("uk-" + std::to_string(i) + ".tga");
         ASSERT_TRUE(p.bmp) << steps[i].what;
-        expect_animal_after(start, p, steps[i].animal_after, steps[i].what);
+        expect_piece_after(w, start, p, steps[i].piece_after, steps[i].what);
     }
     // Keys undo through the recording alone: only the button and the mouse count undos.
     EXPECT_EQ(easy_stats(r).undos, 0);
@@ -128,13 +167,15 @@ TEST(Undo, TypedKeysAndArrows)
 // Control-Y held redoes the same way.
 TEST(Undo, HeldControlZRepeatsOnItsSchedule)
 {
+    Walk w;
+    ASSERT_TRUE(walk_in_room_1(w));
     int f = 0;
-    std::string script = four_moves(f, "uz-");
+    std::string script = four_moves(w, f, "uz-");
     const int z = f + 2;
     script += std::to_string(z - 1) + " key 306\n" + std::to_string(z) + " key 122\n";
     struct Shot {
         int frame; // after the Z key went down
-        int animal_after;
+        int piece_after;
     };
     const Shot shots[] = {{1, 3}, {33, 3}, {36, 2}, {38, 2}, {45, 0}};
     for (const Shot &s : shots) script += snap(z + s.frame, "uz-" + std::to_string(s.frame) + ".tga");
@@ -150,11 +191,11 @@ TEST(Undo, HeldControlZRepeatsOnItsSchedule)
     for (const Shot &s : shots) {
         Picture p("uz-" + std::to_string(s.frame) + ".tga");
         ASSERT_TRUE(p.bmp);
-        expect_animal_after(start, p, s.animal_after, "Control-Z held for " + std::to_string(s.frame) + " frames");
+        expect_piece_after(w, start, p, s.piece_after, "Control-Z held for " + std::to_string(s.frame) + " frames");
     }
     Picture redo("uz-redo.tga");
     ASSERT_TRUE(redo.bmp);
-    expect_animal_after(start, redo, 1, "Control-Y");
+    expect_piece_after(w, start, redo, 1, "Control-Y");
 }
 
 // Undoing the solving move takes the banner and the continue button away; solving again
