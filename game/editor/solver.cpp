@@ -488,8 +488,8 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
     generator gen;
     gen.check = options.check_successors;
 
-    const bool full = options.measures;
-    const int64_t cap = full ? std::min(options.max_states, options.measure_states) : options.max_states;
+    bool full = options.measures;
+    int64_t cap = full ? std::min(options.max_states, options.measure_states) : options.max_states;
     bool out_of_limits = false, exhausted = true;
     int64_t expanded = 0;
     while ((full || goals.empty()) && !frontier.empty()) {
@@ -525,6 +525,11 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             double mb = (static_cast<double>(frontier.size()) * (sizeof(layers) + 16) +
                          static_cast<double>(nodes.size()) * (sizeof(node) + 48) + static_cast<double>(edges.size()) * 4) /
                         1048576.0;
+            if (full && goals.empty() && static_cast<int64_t>(nodes.size()) > cap && cap < options.max_states) {
+                // Too big to map out whole: give up the dead ends and just look for a solution.
+                full = false;
+                cap = options.max_states;
+            }
             if (static_cast<int64_t>(nodes.size()) > cap || seconds_since(started) > options.max_seconds ||
                 mb > static_cast<double>(options.max_megabytes)) {
                 exhausted = false;

@@ -13,7 +13,7 @@ struct solver_options {
     // Explore the whole state space (up to measure_states) to find the dead ends and the
     // difficulty measures; the solution is still a shortest one.
     bool measures = false;
-    int64_t measure_states = 150000;
+    int64_t measure_states = 40000;
     // Also build every successor by replaying its entry and count the rooms that differ
     // from the fast path's (solver_result::mismatches); slow, for the tests.
     bool check_successors = false;

@@ -4,11 +4,13 @@
 //   roomtool solve ROOM [--measures] [--max-states N] [--max-seconds S] [--max-megabytes M]
 //   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
+//   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
 //   roomtool verify DIR          check, and the rules a built-in set keeps (see verify_set)
 //   roomtool pack DIR POD        the rooms of DIR, in order, as a pod of 30 x 30 room bitmaps
 //
 // A grid sketch is room text's grid without spaces: 15 lines of 15 cell characters, with the
-// snake head drawn as 'X' and its body as '@' (a path from the head), after optional
+// snake head drawn as 'X' and its body as '@' (a path from the head), and blocks that touch
+// but are separate pieces drawn with the digits 1 to 9, after optional
 // "Title:", "Author:", "Difficulty:", "Wall:" and "Floor:" lines.
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +80,7 @@ static int make_room(const std::string &in, const std::string &out)
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++) {
             char c = grid[y][x];
-            int code = c == 'X' ? CODE_SNAKE : ascii_to_code(c);
+            int code = c == 'X' ? CODE_SNAKE : c >= '1' && c <= '9' ? CODE_BLOCK : ascii_to_code(c);
             if (code < 0) return fail(in, 0, std::string("unknown cell character '") + c + "'");
             layer_put(p, 0, x, y, code);
         }
@@ -97,7 +99,7 @@ static int make_room(const std::string &in, const std::string &out)
                 layer_put(p, 1, cx, cy, group);
                 for (int d = 1; d <= 4; d++) {
                     int nx = cx + dir_dx[d], ny = cy + dir_dy[d];
-                    if (in_grid(nx, ny) && !seen[ny * 15 + nx] && layer_get(p, 0, nx, ny) == code) {
+                    if (in_grid(nx, ny) && !seen[ny * 15 + nx] && grid[ny][nx] == grid[cy][cx]) {
                         seen[ny * 15 + nx] = 1;
                         stack.push_back({nx, ny});
                     }
@@ -307,12 +309,48 @@ static std::string shared_group_number(const struct puzzle *p)
     return {};
 }
 
-// Every piece but the walls matters: without it the room is unsolvable or shorter.
-// Returns the cell of a piece that does not, or an empty text.
-static std::string idle_piece(const struct puzzle *room, int moves, const solver_options &o)
+// The cells of animals that a snake eats along the solution without their having moved.
+static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::string &solution)
+{
+    std::vector<int> eaten(225, 0), moved(225, 0);
+    for (const std::string &e : split_entries(solution)) {
+        int x = hex_to_int(e[1]), y = hex_to_int(e[2]);
+        if (e[0] == 'M' && in_grid(x, y)) moved[y * 15 + x] = 1;
+        if (e[0] != 'S') continue;
+        for (size_t k = 3; k < e.size(); k++) {
+            const char *d = std::strchr(snake_code, e[k]);
+            if (!d) break;
+            x += dir_dx[d - snake_code];
+            y += dir_dy[d - snake_code];
+            int c = layer_get(room, 0, x, y);
+            if (in_grid(x, y) && c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T && !moved[y * 15 + x]) eaten[y * 15 + x] = 1;
+        }
+    }
+    return eaten;
+}
+
+// A room that plainly cannot be solved: chocolate of a kind no animal eats, and no
+// turkish block with its animal to blow it away.
+static bool hopeless(const struct puzzle *p)
+{
+    int count[32] = {};
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) count[layer_get(p, 0, x, y) & 31]++;
+    if (count[CODE_ANIMAL_T] && count[CODE_TURKISH]) return false;
+    for (int k = 0; k < 4; k++)
+        if (count[CODE_CHOC_W + k] && !count[CODE_ANIMAL_W + k]) return true;
+    return false;
+}
+
+// Every piece but the walls plays a part: without it the room is unsolvable, or its
+// shortest solution is shorter (the piece was in the way) or longer (it was a tool).
+// An animal that a snake eats on its way is the exception: a crawl is one move whether
+// it eats or not, so such an animal never changes the length.
+// Returns the cell of a piece that plays no part, or an empty text.
+static std::string idle_piece(const struct puzzle *room, int moves, const std::string &solution, const solver_options &o)
 {
     struct puzzle *q = create_puzzle(15, 15);
-    std::vector<int> done(225, 0);
+    std::vector<int> done(225, 0), eaten = eaten_by_snakes(room, solution);
     std::string found;
     for (int y = 0; y < 15 && found.empty(); y++)
         for (int x = 0; x < 15 && found.empty(); x++) {
@@ -327,11 +365,13 @@ static std::string idle_piece(const struct puzzle *room, int moves, const solver
                         done[j * 15 + i] = 1;
                         for (int l = 0; l < 3; l++) layer_put(q, l, i, j, 0);
                     }
+            if (eaten[y * 15 + x] || hopeless(q)) continue;
             solver_result r = solve_room(q, o);
+            std::string cell = std::to_string(x) + "," + std::to_string(y);
             if (r.status == SOLVER_LIMITS)
-                found = "without the piece at " + std::to_string(x) + "," + std::to_string(y) + " the solver runs out";
-            else if (r.status == SOLVER_SOLVED && r.moves >= moves)
-                found = "the piece at " + std::to_string(x) + "," + std::to_string(y) + " plays no part";
+                found = "without the piece at " + cell + " the solver runs out";
+            else if (r.status == SOLVER_SOLVED && r.moves == moves)
+                found = "the piece at " + cell + " plays no part";
         }
     destroy_puzzle(q);
     return found;
@@ -390,7 +430,7 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
             continue;
         }
         if (r.moves != replayed) complain(f, "the stored solution is not a shortest one");
-        why = idle_piece(p, r.moves, o);
+        why = idle_piece(p, r.moves, r.recording, o);
         if (!why.empty()) complain(f, why);
         const solver_measures &m = r.measures;
         std::printf("%s %-32s %5d %6.2f %6d %7d %8d %6lld %6.2f %7lld\n", name.substr(0, 2).c_str(), p->title, r.moves,
@@ -416,6 +456,29 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         if (n > 1) complain(dir, "rooms " + std::to_string(i + 1) + " to " + std::to_string(i + 5) + " get easier more than once");
     }
     return bad ? 1 : 0;
+}
+
+// One line about one room for room makers: its shortest length, its score and whether
+// every piece plays a part.
+static int judge(const std::string &path, const solver_options &o)
+{
+    struct puzzle *p = create_puzzle(15, 15);
+    if (!load(path, p)) {
+        destroy_puzzle(p);
+        return fail(path, 0, "not a room");
+    }
+    solver_result r = solve_room(p, o);
+    int code = 3;
+    if (r.status == SOLVER_SOLVED) {
+        std::string idle = idle_piece(p, r.moves, r.recording, o);
+        std::printf("moves %d score %.2f states %lld idle %s\n", r.moves, r.measures.score, (long long)r.states,
+                    idle.empty() ? "none" : idle.c_str());
+        code = idle.empty() ? 0 : 4;
+    } else {
+        std::printf("%s\n", r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "limits");
+    }
+    destroy_puzzle(p);
+    return code;
 }
 
 // The room bitmap of the archive: layer0 top left, layer1 bottom right, layer2 bottom left,
@@ -477,6 +540,7 @@ int main(int argc, char **argv)
     else if (cmd == "solve") r = solve(argv[2], o);
     else if (cmd == "check") r = check(argv[2], o);
     else if (cmd == "solution") r = write_solutions(argv[2], o);
+    else if (cmd == "judge") r = judge(argv[2], o);
     else if (cmd == "verify") r = verify_set(argv[2], o, expected);
     else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
     rules_exit();
