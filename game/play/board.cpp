@@ -66,15 +66,19 @@ static void floor_shadow(ruko_bitmap *target, ruko_bitmap *mask, int dx, int dy,
     if (!mask || !target || !floor_bmp) return;
     int sx = 0, sy = 0;
     ruko_clip(mask, target, &sx, &sy, &dx, &dy, &w, &h);
-    if (w <= 0 || h <= 0) return;
+    // Only where the floor is; the board's every wall casts one, so the loop is kept tight
+    // (locals, because byte stores may alias the bitmaps and the table).
+    w = std::min(w, floor_bmp->w - dx);
+    h = std::min(h, floor_bmp->h - dy);
+    if (w <= 0 || h <= 0 || dx < 0 || dy < 0) return;
+    const uint8_t *dark = dark_col;
+    uint8_t *const *floor_lines = floor_bmp->line;
     for (int j = 0; j < h; j++) {
         const uint8_t *m = mask->line[sy + j] + sx;
+        const uint8_t *f = floor_lines[dy + j] + dx;
         uint8_t *d = target->line[dy + j] + dx;
-        int fy = dy + j;
-        if (fy >= floor_bmp->h) continue;
-        const uint8_t *f = floor_bmp->line[fy] + dx;
         for (int i = 0; i < w; i++)
-            if (m[i] && dx + i < floor_bmp->w) d[i] = dark_col[f[i]];
+            if (m[i]) d[i] = dark[f[i]];
     }
 }
 

@@ -17,14 +17,16 @@
 const int32_t rainbow_col[8] = {69, 45, 79, 127, 66, 64, 60, 68};
 
 // Speed measurements, switched on from the environment: QM_FRAME_LOG=FILE writes one line per
-// frame with the main thread's CPU time of the frame's own work since the last present
-// (events, ticks, drawing and the conversion) and the wall time of presenting, in
-// microseconds; QM_NO_FLIP=1 skips presenting.
+// frame: the main thread's CPU time of the frame's own work since the last present (events,
+// ticks, drawing and the conversion), the wall time of presenting, the celebration's count,
+// the sparkles, and the CPU time of drawing and conversion alone, in microseconds.
+// QM_NO_FLIP=1 skips presenting.
 namespace {
 struct frame_timing {
     FILE *log = nullptr;
     bool no_flip = false;
     long long last_end = -1;
+    long long draw_start = 0;
     frame_timing()
     {
         no_flip = std::getenv("QM_NO_FLIP") && std::atoi(std::getenv("QM_NO_FLIP")) != 0;
@@ -85,6 +87,7 @@ void draw_frame()
 {
     ruko_bitmap *page = ruko_back_page;
     if (!page) return;
+    if (timing().log) timing().draw_start = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
     draw_puzzle_state(page);
 
     if (ruko_bitmap *panel = pod_bitmap(1, 3)) {
@@ -149,8 +152,8 @@ void draw_frame()
     if (t.last_end < 0 || game_ticks == 0) // a room's first frame
         std::fprintf(t.log, "first %lld\n", frame_timing::now_us(CLOCK_REALTIME));
     else
-        std::fprintf(t.log, "%lld %lld %d %d\n", work_end - t.last_end, flip_us, finished_level_count,
-                     sparkle ? sparkle->count : 0);
+        std::fprintf(t.log, "%lld %lld %d %d %lld\n", work_end - t.last_end, flip_us, finished_level_count,
+                     sparkle ? sparkle->count : 0, work_end - t.draw_start);
     t.last_end = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
 }
 
