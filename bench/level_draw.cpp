@@ -1,0 +1,121 @@
+// Level play's frame in-process on a busy room: the board alone, the game ticks of the running
+// celebration, and whole frames (ticks, drawing, conversion and the dummy display's present).
+// Reads brix.dat beside the program (<build>/bin); runs on SDL's dummy drivers. With QM_NO_FLIP=1
+// in the environment the frames skip presenting.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "engine/ruko.h"
+#include "game/play/brix.h"
+#include "game/rules/moves.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+
+namespace {
+
+int fake_now = 0; // the game's clock: a frame of 1000/60 ms passes when a frame says so
+int fake_clock()
+{
+    return fake_now;
+}
+
+bool ready()
+{
+    static int state = 0;
+    if (state) return state == 1;
+    state = 2;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    std::string path(exe, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + "brix.dat";
+    ruko_gfx_init();
+    if (ruko_set_screen(640, 480, 8, 7) != 0) return false;
+    ruko_gui_init();
+    pod_init();
+    draw_init();
+    if (ruko_load_pod_set(path.c_str(), gfx_pod) != 0) return false;
+    load_language_table();
+    gfx_init();
+    gfx_set_palette(game_palette(3));
+    // Easy room 40: fifteen pieces, most of the board walls.
+    auto *bmp = static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30], 39, CPOD_BITMAP));
+    if (!bmp) return false;
+    convert_bmp_to_puzzle(bmp, puzzle);
+    current_source = 1;
+    current_room = 39;
+    rec_start();
+    menu_mode = 0;
+    brix_generate_ingame_interface();
+    ruko_time_source = fake_clock;
+    state = 1;
+    return true;
+}
+
+// The celebration from just before its confetti explosion, with a hundred extra balloons.
+void start_celebration()
+{
+    empty_level_pools();
+    move_was_made = 0; // the room stays solved without its chocolate being counted
+    finished_level_count = 90;
+    game_ticks = 1000;
+    for (int i = 0; i < 100; i++) make_balloon(ruko_random(640) * 65536, 520 * 65536);
+    ruko_reset_timer();
+}
+
+// One frame's worth of game time.
+void next_frame(int frame)
+{
+    fake_now = frame * 50 / 3;
+}
+
+void BM_DrawPuzzleState(benchmark::State &state)
+{
+    if (!ready()) return state.SkipWithError("no archive or screen");
+    empty_level_pools();
+    for (auto _ : state) draw_puzzle_state(ruko_back_page);
+}
+BENCHMARK(BM_DrawPuzzleState)->Unit(benchmark::kMicrosecond);
+
+// The frames of the first ten seconds of the celebration, over and over; each iteration is
+// one frame of 1.4 game ticks (85 ticks a second at 60 frames a second).
+void celebration(benchmark::State &state, bool draw)
+{
+    if (!ready()) return state.SkipWithError("no archive or screen");
+    int frame = 0, sparkles = 0;
+    start_celebration();
+    for (auto _ : state) {
+        if (frame == 600) {
+            state.PauseTiming();
+            start_celebration();
+            frame = 0;
+            state.ResumeTiming();
+        }
+        next_frame(++frame);
+        move_all();
+        if (draw) draw_frame();
+        sparkles += sparkle->count;
+    }
+    state.counters["sparkles"] = benchmark::Counter(sparkles, benchmark::Counter::kAvgIterations);
+}
+
+void BM_CelebrationTicks(benchmark::State &state)
+{
+    celebration(state, false);
+}
+BENCHMARK(BM_CelebrationTicks)->Unit(benchmark::kMicrosecond);
+
+void BM_CelebrationFrame(benchmark::State &state)
+{
+    celebration(state, true);
+}
+BENCHMARK(BM_CelebrationFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
