@@ -230,7 +230,7 @@ std::string player_file(const std::map<int, std::string> &solved, const std::str
 
 // Buttons by their centres.
 const int MENU_PLAY[2] = {420, 220}, MENU_HOW[2] = {420, 245};
-const int MAP_BACK[2] = {420, 375}, PREV_ROOM[2] = {350, 280}, NEXT_ROOM[2] = {490, 280};
+const int PREV_ROOM[2] = {350, 280}, NEXT_ROOM[2] = {490, 280};
 const int NEXT_PLAYER[2] = {490, 340}, PREV_PLAYER[2] = {350, 340}, PLAY_ROOM[2] = {420, 280};
 const int GERMAN[2] = {420, 295}, LANGUAGE_BACK[2] = {420, 345};
 const int NEXT_PAGE[2] = {308, 405}, PAGE_DONE[2] = {512, 400};
