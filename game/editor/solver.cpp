@@ -401,8 +401,10 @@ double difficulty_score(int moves, int64_t states, const solver_measures &m)
 {
     double trap = m.trap_rate > 0 ? m.trap_rate : 0;
     double breadth = states > 1 ? std::log10((double)states) : 0;
-    return moves + 0.5 * m.switches + 1.5 * m.counterintuitive + 0.5 * std::max(0, m.subtasks - 1) + 4.0 * trap +
-           0.5 * breadth;
+    double score = moves + 0.5 * m.switches + 1.5 * m.counterintuitive + 0.5 * std::max(0, m.subtasks - 1) +
+                   4.0 * trap + 0.5 * breadth;
+    // Kept to two decimals, so that searches cut off at the same size score alike.
+    return std::round(score * 100) / 100;
 }
 
 void measure_solution(const struct puzzle *room, const std::string &entries, solver_measures &m)
