@@ -162,6 +162,30 @@ TEST(Undo, TypedKeysAndArrows)
     EXPECT_EQ(easy_stats(r).undos, 0);
 }
 
+// A held arrow key steps through the recording with the cursor-key repeat: one step at once,
+// the next after a quarter of a second, then one about every 50 ms.
+TEST(Undo, HeldArrowsStepThroughTheRecording)
+{
+    Walk w;
+    ASSERT_TRUE(walk_in_room_1(w));
+    int f = 0;
+    std::string script = four_moves(w, f, "ua-");
+    const int left = f + 2;
+    script += std::to_string(left) + " key 276\n";
+    script += snap(left + 8, "ua-early.tga") + snap(left + 30, "ua-held.tga");
+    const int right = left + 32;
+    script += std::to_string(right) + " keyup 276\n" + std::to_string(right + 2) + " key 275\n";
+    script += snap(right + 5, "ua-right.tga") + std::to_string(right + 6) + " keyup 275\n";
+    GameRun r = run_game("undo-arrows", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0) << r.out();
+
+    Picture start("ua-start.tga"), early("ua-early.tga"), held("ua-held.tga"), redo("ua-right.tga");
+    ASSERT_TRUE(start.bmp && early.bmp && held.bmp && redo.bmp);
+    expect_piece_after(w, start, early, 3, "Left held for 8 frames");
+    expect_piece_after(w, start, held, 0, "Left held for half a second");
+    expect_piece_after(w, start, redo, 1, "Right held for 5 frames");
+}
+
 // Control-Z held: one undo at once, the next after a little more than 550 ms, then one every
 // frame that is more than 50 ms after the last (at 60 frames a second: frames 0, 34, 38, 42).
 // Control-Y held redoes the same way.
