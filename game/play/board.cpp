@@ -12,16 +12,19 @@
 #include "game/rules/standins.h"
 
 ruko_bitmap *floor_bmp = nullptr, *background_bmp = nullptr;
+static bool background_valid = false; // floor_bmp and background_bmp hold the current room
 const int32_t wall_bmp_offset[8] = {4, 2, 1, 3, 4, 2, 1, 0};
 
 void draw_init()
 {
+    background_valid = false;
     if (!floor_bmp) floor_bmp = ruko_create_bitmap(480, 480, 8);
     if (!background_bmp) background_bmp = ruko_create_bitmap(480, 480, 8);
 }
 
 void draw_exit()
 {
+    background_valid = false;
     ruko_destroy_bitmap(floor_bmp);
     ruko_destroy_bitmap(background_bmp);
     floor_bmp = background_bmp = nullptr;
@@ -195,12 +198,23 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
     }
 }
 
-void draw_puzzle_state(ruko_bitmap *target)
-{
-    if (!target || !puzzle || !floor_bmp) return;
-    ruko_bitmap *texture = pod_bitmap(3, 8 + 2 * puzzle->floor);
-    ruko_bitmap *edges = pod_bitmap(3, 9 + 2 * puzzle->floor);
+// What the floor and wall layers were last built from.
+struct background_key {
+    ruko_bitmap *texture, *edges, *shadow, *tiles;
+    int shadow_w, shadow_h;
+    bool walls[225];
+    bool operator==(const background_key &o) const
+    {
+        return texture == o.texture && edges == o.edges && shadow == o.shadow && tiles == o.tiles &&
+               shadow_w == o.shadow_w && shadow_h == o.shadow_h && std::equal(walls, walls + 225, o.walls);
+    }
+};
+static background_key background_made;
 
+// Steps 1 to 3 of drawing a room: the floor with its soft edges into floor_bmp, then the walls
+// with their shadows over a copy of it in background_bmp.
+static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitmap *shadow, int wall_base)
+{
     // 1. The floor, tiled from the texture, with soft edges beside walls.
     ruko_clear_bitmap(floor_bmp);
     for (int y = 0; y < 15; y++)
@@ -213,14 +227,39 @@ void draw_puzzle_state(ruko_bitmap *target)
 
     // 2-3. The walls with their shadows over the floor.
     ruko_blit(floor_bmp, background_bmp, 0, 0, 0, 0, 480, 480);
-    int wall_base = 8 * (puzzle->wall + 1);
-    ruko_bitmap *shadow = pod_bitmap(4, 3);
     for (int y = 0; y < 15; y++)
         for (int x = 14; x >= 0; x--) {
             if (getp(x, y) != CODE_WALL) continue;
             cell_shadow(background_bmp, shadow, x, y);
             draw_wall(background_bmp, 8, wall_base, x, y);
         }
+
+}
+
+void draw_puzzle_state(ruko_bitmap *target)
+{
+    if (!target || !puzzle || !floor_bmp) return;
+    ruko_bitmap *texture = pod_bitmap(3, 8 + 2 * puzzle->floor);
+    ruko_bitmap *edges = pod_bitmap(3, 9 + 2 * puzzle->floor);
+
+    // The floor and the walls with their shadows depend only on where the walls stand and on
+    // the styles, so they are rebuilt only when one of those (or the pictures) changed.
+    ruko_bitmap *shadow = pod_bitmap(4, 3);
+    int wall_base = 8 * (puzzle->wall + 1);
+    background_key key{};
+    key.texture = texture;
+    key.edges = edges;
+    key.shadow = shadow;
+    key.tiles = pod_bitmap(8, wall_base);
+    key.shadow_w = shadow ? shadow->w : 0;
+    key.shadow_h = shadow ? shadow->h : 0;
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) key.walls[y * 15 + x] = getp(x, y) == CODE_WALL;
+    if (!background_valid || !(key == background_made)) {
+        build_background(texture, edges, shadow, wall_base);
+        background_made = key;
+        background_valid = true;
+    }
 
     // 4. Onto the target.
     ruko_blit(background_bmp, target, 0, 0, 0, 0, 480, 480);
