@@ -336,7 +336,8 @@ TEST(Title, SolvingARoomFromTheMapLightsItsWindow)
     int f = drags_for(solution, TITLE + SLIDE + 60, s);
     // The continue button rises into place; after it the map shows again.
     s += click(f + 210, 320, 430) + "+2 move 600 470\n";
-    s += snap(f + 420, "back") + key(f + 425, 27) + key(f + 425 + SLIDE, 27);
+    // Late enough that the balloons and confetti rising from the window have cleared its light.
+    s += snap(f + 1200, "back") + key(f + 1205, 27) + key(f + 1205 + SLIDE, 27);
     GameRun r = run_game("solve", s, {{"config.txt", SETTINGS}});
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.frames, FAR) << "did not come back to the title";
