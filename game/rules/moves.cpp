@@ -24,11 +24,22 @@ int32_t animal_was_eaten;
 static int code_at(int x, int y) { return getp(x, y); }
 static bool is_animal(int c) { return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T; }
 static bool is_chocolate(int c) { return c >= CODE_CHOC_W && c <= CODE_CHOC_S; }
-static bool marked(ruko_bitmap *bmp, int x, int y) { return ruko_getpixel(bmp, x, y) != 0; }
+// The work maps are read and written cell by cell in every step of a move: straight through
+// their line table (their clip rectangles always cover them), with the same bounds rule.
+static inline int cell_of(ruko_bitmap *b, int x, int y)
+{
+    return b && x >= 0 && y >= 0 && x < b->w && y < b->h ? b->line[y][x] : 0;
+}
+static inline void set_cell(ruko_bitmap *b, int x, int y, int v)
+{
+    if (b && x >= 0 && y >= 0 && x < b->w && y < b->h) b->line[y][x] = static_cast<uint8_t>(v);
+}
+
+static bool marked(ruko_bitmap *bmp, int x, int y) { return cell_of(bmp, x, y) != 0; }
 
 static void clear_map(ruko_bitmap *bmp) {
     for (int y = 0; y < PUZZLE_SIZE; y++)
-        for (int x = 0; x < PUZZLE_SIZE; x++) ruko_putpixel(bmp, x, y, 0);
+        for (int x = 0; x < PUZZLE_SIZE; x++) set_cell(bmp, x, y, 0);
 }
 
 // Follows one kind of snake link from (x, y), marking each cell reached; returns the
@@ -44,7 +55,7 @@ static void walk_snake(ruko_bitmap *bmp, int x, int y, int layer, int32_t *end_x
         x += dir_dx[d];
         y += dir_dy[d];
         if (!in_grid(x, y) || marked(bmp, x, y)) return;
-        ruko_putpixel(bmp, x, y, 1);
+        set_cell(bmp, x, y, 1);
         if (code_at(x, y) == CODE_SNAKE) {
             *end_x = x;
             *end_y = y;
@@ -60,17 +71,17 @@ void find_group(ruko_bitmap *bmp, int x, int y) {
         for (int j = 0; j < PUZZLE_SIZE; j++)
             for (int i = 0; i < PUZZLE_SIZE; i++) {
                 bool same = code_at(i, j) == c && (is_chocolate(c) || layer_get(puzzle, 1, i, j) == g);
-                ruko_putpixel(bmp, i, j, same ? 2 : 0);
+                set_cell(bmp, i, j, same ? 2 : 0);
             }
         ruko_floodfill(bmp, x, y, 1);
         for (int j = 0; j < PUZZLE_SIZE; j++)
             for (int i = 0; i < PUZZLE_SIZE; i++)
-                if (ruko_getpixel(bmp, i, j) != 1) ruko_putpixel(bmp, i, j, 0);
+                if (cell_of(bmp, i, j) != 1) set_cell(bmp, i, j, 0);
         return;
     }
     clear_map(bmp);
     if (!in_grid(x, y)) return;
-    ruko_putpixel(bmp, x, y, 1);
+    set_cell(bmp, x, y, 1);
     if (c == CODE_SNAKE) {
         walk_snake(bmp, x, y, 1, &snake_head_x, &snake_head_y);
         walk_snake(bmp, x, y, 2, &snake_tail_x, &snake_tail_y);
@@ -235,8 +246,8 @@ int move_piece(int dx, int dy) {
                 layer_put(puzzle, l, x, y, layer_get(puzzle, l, sx, sy));
                 layer_put(puzzle, l, sx, sy, 0);
             }
-            ruko_putpixel(move_bmp, x, y, ruko_getpixel(move_bmp, sx, sy));
-            ruko_putpixel(move_bmp, sx, sy, 0);
+            set_cell(move_bmp, x, y, cell_of(move_bmp, sx, sy));
+            set_cell(move_bmp, sx, sy, 0);
         }
     rec_shift_destination(dx, dy);
     return 1;
@@ -312,12 +323,12 @@ void validate_block_groups() {
             find_group(group_bmp, x, y);
             for (int j = 0; j < PUZZLE_SIZE; j++)
                 for (int i = 0; i < PUZZLE_SIZE; i++)
-                    if (marked(group_bmp, i, j)) ruko_putpixel(move_bmp, i, j, g);
+                    if (marked(group_bmp, i, j)) set_cell(move_bmp, i, j, g);
             g++;
         }
     for (int y = 0; y < PUZZLE_SIZE; y++)
         for (int x = 0; x < PUZZLE_SIZE; x++)
-            if (marked(move_bmp, x, y)) layer_put(puzzle, 1, x, y, ruko_getpixel(move_bmp, x, y));
+            if (marked(move_bmp, x, y)) layer_put(puzzle, 1, x, y, cell_of(move_bmp, x, y));
 }
 
 void validate_snakes() {
@@ -331,7 +342,7 @@ void validate_snakes() {
             layer_put(puzzle, 2, snake_tail_x, snake_tail_y, 0);
             for (int j = 0; j < PUZZLE_SIZE; j++)
                 for (int i = 0; i < PUZZLE_SIZE; i++)
-                    if (marked(group_bmp, i, j)) ruko_putpixel(move_bmp, i, j, 255);
+                    if (marked(group_bmp, i, j)) set_cell(move_bmp, i, j, 255);
         }
 }
 

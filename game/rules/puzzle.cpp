@@ -90,7 +90,7 @@ void puzzle_clear(struct puzzle *p) {
 
 int getp(int x, int y) {
     if (!puzzle || x < 0 || y < 0 || x >= puzzle->width || y >= puzzle->height) return CODE_OUTSIDE;
-    return ruko_getpixel(puzzle->layer[0], x, y);
+    return puzzle->layer[0]->line[y][x];
 }
 
 void convert_bmp_to_puzzle(ruko_bitmap *bmp, struct puzzle *p) {
