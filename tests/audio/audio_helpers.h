@@ -16,7 +16,7 @@ inline xm_module* load_bytes(const std::vector<uint8_t>& bytes) {
   return m;
 }
 
-inline xm_module* load_module(const xmw::module& spec) { return load_bytes(xmw::write(spec)); }
+inline xm_module* load_module(const xmw::module& tune) { return load_bytes(xmw::write(tune)); }
 
 // Sends the log to a temporary file for the life of the object.
 struct log_capture {

@@ -234,11 +234,11 @@ TEST_F(Mixer, EffectVolumeScalesEffectsOnly) {
   ruko_set_sound_volume(256);
   ruko_stop_sound(s.get());
 
-  xmw::module spec;
-  spec.channels = 1;
-  spec.instruments.push_back(xmw::with(xmw::dc(9000)));
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  std::vector<uint8_t> bytes = xmw::write(spec);
+  xmw::module tune;
+  tune.channels = 1;
+  tune.instruments.push_back(xmw::with(xmw::dc(9000)));
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  std::vector<uint8_t> bytes = xmw::write(tune);
   cmusic* music = ruko_create_music();
   ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(cmusic_load_from_file(music, f), 0);
@@ -261,13 +261,13 @@ class Music : public Mixer {
   cmusic* music = nullptr;
   void SetUp() override {
     Mixer::SetUp();
-    xmw::module spec;
-    spec.channels = 1;
-    spec.song_length = 4;
-    spec.order = {0, 0, 0, 0};
-    spec.instruments.push_back(xmw::with(xmw::dc(6000)));
-    spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-    bytes = xmw::write(spec);
+    xmw::module tune;
+    tune.channels = 1;
+    tune.song_length = 4;
+    tune.order = {0, 0, 0, 0};
+    tune.instruments.push_back(xmw::with(xmw::dc(6000)));
+    tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+    bytes = xmw::write(tune);
     music = ruko_create_music();
     ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
     ASSERT_EQ(cmusic_load_from_file(music, f), 0);
@@ -435,10 +435,10 @@ TEST(LockWrapper, OnlyTheOutermostPairCounts) {
   ruko_destroy_sound(s);
   // Music changes while the audio thread renders it: reloading and releasing the
   // music playing must take it from the player first.
-  xmw::module spec;
-  spec.instruments.push_back(xmw::with(xmw::dc(3000)));
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  std::vector<uint8_t> bytes = xmw::write(spec);
+  xmw::module tune;
+  tune.instruments.push_back(xmw::with(xmw::dc(3000)));
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  std::vector<uint8_t> bytes = xmw::write(tune);
   cmusic* music = ruko_create_music();
   for (int round = 0; round < 5; round++) {
     ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));

@@ -213,10 +213,10 @@ const std::vector<limit_case>& limit_cases() {
 TEST(XmLoad, EveryLimitIsRefusedOrClamped) {
   for (const limit_case& c : limit_cases()) {
     SCOPED_TRACE(c.name);
-    xmw::module spec = base_module();
-    if (c.change) c.change(spec);
+    xmw::module tune = base_module();
+    if (c.change) c.change(tune);
     xmw::layout at;
-    std::vector<uint8_t> bytes = xmw::write(spec, &at);
+    std::vector<uint8_t> bytes = xmw::write(tune, &at);
     if (c.patch) c.patch(bytes, at);
     log_capture log;
     xm_module* m = load_bytes(bytes);
@@ -244,12 +244,12 @@ TEST(XmLoad, EveryLimitIsRefusedOrClamped) {
 }
 
 TEST(XmLoad, ReadsHeaderFieldsAndLeavesTheStreamAfterTheModule) {
-  xmw::module spec = base_module();
-  spec.name = "a song name of twenty";
-  spec.song_length = 3;
-  spec.restart = 1;
-  spec.order = {0, 0, 0};
-  std::vector<uint8_t> bytes = xmw::write(spec);
+  xmw::module tune = base_module();
+  tune.name = "a song name of twenty";
+  tune.song_length = 3;
+  tune.restart = 1;
+  tune.order = {0, 0, 0};
+  std::vector<uint8_t> bytes = xmw::write(tune);
   const size_t module_size = bytes.size();
   for (char c : std::string("TAIL")) bytes.push_back(uint8_t(c));
   ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
@@ -269,7 +269,7 @@ TEST(XmLoad, ReadsHeaderFieldsAndLeavesTheStreamAfterTheModule) {
 }
 
 TEST(XmLoad, DecodesDeltaCodedSamplesWithTheGuardSample) {
-  xmw::module spec = base_module();
+  xmw::module tune = base_module();
   xmw::sample wide;
   wide.use_raw = true;
   for (int d : {100, 10, -20, 5}) {
@@ -280,8 +280,8 @@ TEST(XmLoad, DecodesDeltaCodedSamplesWithTheGuardSample) {
   narrow.wide = false;
   narrow.use_raw = true;
   narrow.raw = {127, 1, 0xFF, 0x80};  // 127, wraps to -128, -129 wraps to 127, -1
-  spec.instruments = {xmw::with(wide), xmw::with(narrow)};
-  xm_module* m = load_module(spec);
+  tune.instruments = {xmw::with(wide), xmw::with(narrow)};
+  xm_module* m = load_module(tune);
   ASSERT_NE(m, nullptr);
   const xm_instrument& a = m->instruments[1];
   EXPECT_EQ(a.bits, 16);
@@ -295,15 +295,15 @@ TEST(XmLoad, DecodesDeltaCodedSamplesWithTheGuardSample) {
 }
 
 TEST(XmLoad, HalvesSixteenBitLoopsAndKeepsSampleFields) {
-  xmw::module spec = base_module();
+  xmw::module tune = base_module();
   xmw::sample s = xmw::dc(5, 40);
   s.loop_start = 10;
   s.loop_length = 20;
   s.volume = 200;
   s.finetune = -16 & 255;
   s.relative_note = -12 & 255;
-  spec.instruments[0] = xmw::with(s);
-  xm_module* m = load_module(spec);
+  tune.instruments[0] = xmw::with(s);
+  xm_module* m = load_module(tune);
   ASSERT_NE(m, nullptr);
   const xm_instrument& ins = m->instruments[1];
   EXPECT_EQ(ins.length, 40);
@@ -317,10 +317,10 @@ TEST(XmLoad, HalvesSixteenBitLoopsAndKeepsSampleFields) {
 }
 
 TEST(XmLoad, MultiSampleInstrumentsAreReportedAndPlayTheirLastSample) {
-  xmw::module spec = base_module();
-  spec.instruments = {sampled(3), xmw::with(xmw::dc(-77, 5))};
+  xmw::module tune = base_module();
+  tune.instruments = {sampled(3), xmw::with(xmw::dc(-77, 5))};
   log_capture log;
-  xm_module* m = load_module(spec);
+  xm_module* m = load_module(tune);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->instruments[1].length, 10);
   EXPECT_EQ(m->instruments[1].data[9], 300);
@@ -334,10 +334,10 @@ TEST(XmLoad, MultiSampleInstrumentsAreReportedAndPlayTheirLastSample) {
 }
 
 TEST(XmLoad, OddPatternHeaderIsReported) {
-  xmw::module spec = base_module();
-  spec.patterns[0].header_length = 8;
+  xmw::module tune = base_module();
+  tune.patterns[0].header_length = 8;
   log_capture log;
-  xm_module* m = load_module(spec);
+  xm_module* m = load_module(tune);
   ASSERT_NE(m, nullptr);
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);

@@ -45,7 +45,7 @@ xmw::module one_voice() {
 struct player {
   xm_module* m;
   xm_playstate s{};
-  explicit player(const xmw::module& spec, int loop = 0) : m(load_module(spec)) {
+  explicit player(const xmw::module& tune, int loop = 0) : m(load_module(tune)) {
     ruko_mix_xm_init(m, &s, 22050);
     s.loop = loop;
     s.playing = 1;
@@ -60,9 +60,9 @@ struct player {
 };
 
 TEST(XmPlayer, TicksAndRowsLastTheirSamples) {
-  xmw::module spec = one_voice();
-  spec.at(0, 1, 0) = {49, 1, 0, 0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.at(0, 1, 0) = {49, 1, 0, 0, 0};
+  player p(tune);
   ASSERT_NE(p.m, nullptr);
   EXPECT_EQ(p.s.samples_per_tick, TICK);
   auto out = p.take(ROW + 400);
@@ -77,11 +77,11 @@ TEST(XmPlayer, TicksAndRowsLastTheirSamples) {
 }
 
 TEST(XmPlayer, SongEndsAfterItsLengthWithoutLoop) {
-  xmw::module spec = one_voice();
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  spec.song_length = 2;
-  spec.order = {0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  tune.song_length = 2;
+  tune.order = {0, 0};
+  player p(tune);
   const int length = ruko_calculate_xm_length(p.m);
   EXPECT_EQ(length, 2 * 64 * ROW);
   int got = 0;
@@ -91,9 +91,9 @@ TEST(XmPlayer, SongEndsAfterItsLengthWithoutLoop) {
 }
 
 TEST(XmPlayer, SongLoopsWhenAsked) {
-  xmw::module spec = one_voice();
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  player p(spec, 1);
+  xmw::module tune = one_voice();
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(tune, 1);
   int got = 0;
   p.take(64 * ROW + 10, &got);
   EXPECT_EQ(got, 64 * ROW + 10);
@@ -103,9 +103,9 @@ TEST(XmPlayer, SongLoopsWhenAsked) {
 }
 
 TEST(XmPlayer, JumpOnTheLastRowRestartsInsteadOfStopping) {
-  xmw::module spec = one_voice();
-  spec.at(0, 63, 0) = {0, 0, 0, 11, 0};
-  player p(spec, 0);
+  xmw::module tune = one_voice();
+  tune.at(0, 63, 0) = {0, 0, 0, 11, 0};
+  player p(tune, 0);
   int got = 0;
   p.take(64 * ROW + 2 * ROW, &got);
   EXPECT_EQ(got, 66 * ROW);
@@ -115,14 +115,14 @@ TEST(XmPlayer, JumpOnTheLastRowRestartsInsteadOfStopping) {
 }
 
 TEST(XmPlayer, JumpTakesEffectAfterTheFollowingRowIsRead) {
-  xmw::module spec = one_voice();
-  spec.song_length = 3;
-  spec.order = {0, 1, 2};
-  spec.patterns.resize(3);
-  spec.at(0, 10, 0) = {0, 0, 0, 11, 2};
-  spec.at(0, 11, 0) = {49, 1, 0, 0, 0};   // read once, then replaced by the target row
-  spec.at(2, 0, 0) = {0, 0, 0x20, 0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.song_length = 3;
+  tune.order = {0, 1, 2};
+  tune.patterns.resize(3);
+  tune.at(0, 10, 0) = {0, 0, 0, 11, 2};
+  tune.at(0, 11, 0) = {49, 1, 0, 0, 0};   // read once, then replaced by the target row
+  tune.at(2, 0, 0) = {0, 0, 0x20, 0, 0};
+  player p(tune);
   p.take(11 * ROW + 1);
   EXPECT_EQ(p.s.position, 2);
   EXPECT_EQ(p.s.row, 0);
@@ -132,9 +132,9 @@ TEST(XmPlayer, JumpTakesEffectAfterTheFollowingRowIsRead) {
 }
 
 TEST(XmPlayer, ArpeggioStepsThroughItsThreeNotes) {
-  xmw::module spec = one_voice();
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0x37};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0x37};
+  player p(tune);
   const int expect[] = {49, 52, 56, 49, 52, 56};
   for (int tick = 0; tick < 6; tick++) {
     p.take(TICK);
@@ -143,11 +143,11 @@ TEST(XmPlayer, ArpeggioStepsThroughItsThreeNotes) {
 }
 
 TEST(XmPlayer, VolumeColumnSetsTheVolume) {
-  xmw::module spec = one_voice();
-  spec.at(0, 0, 0) = {49, 1, 0x30, 0, 0};
-  spec.at(0, 1, 0) = {0, 0, 0x50, 0, 0};
-  spec.at(0, 2, 0) = {0, 0, 0xC8, 0, 0};  // a column command, held to full volume
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.at(0, 0, 0) = {49, 1, 0x30, 0, 0};
+  tune.at(0, 1, 0) = {0, 0, 0x50, 0, 0};
+  tune.at(0, 2, 0) = {0, 0, 0xC8, 0, 0};  // a column command, held to full volume
+  player p(tune);
   auto out = p.take(ROW);
   EXPECT_EQ(p.s.channel[0].volume, 32);
   EXPECT_EQ(out[300], (8000 * 32 * 64 >> 12) / 3);
@@ -158,10 +158,10 @@ TEST(XmPlayer, VolumeColumnSetsTheVolume) {
 }
 
 TEST(XmPlayer, TickStartsCrossfadeFromTheOldState) {
-  xmw::module spec = one_voice();
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  spec.at(0, 1, 0) = {0, 0, 0x30, 0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  tune.at(0, 1, 0) = {0, 0, 0x30, 0, 0};
+  player p(tune);
   auto out = p.take(ROW + 200);
   for (int i : {0, 1, 50, 127}) {
     int mixed = (i * 4000 + (128 - i) * 8000) >> 7;
@@ -171,12 +171,12 @@ TEST(XmPlayer, TickStartsCrossfadeFromTheOldState) {
 }
 
 TEST(XmPlayer, ShortOneShotSampleStopsMidTick) {
-  xmw::module spec = one_voice();
+  xmw::module tune = one_voice();
   xmw::sample s;
   s.values.assign(50, 8000);
-  spec.instruments[0] = xmw::with(s);
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  player p(spec);
+  tune.instruments[0] = xmw::with(s);
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(tune);
   auto out = p.take(2 * TICK);
   // At note 49 the sample advances about 0.37 per output sample: 50 samples last about 134.
   EXPECT_EQ(out[129], 8000 / 3);
@@ -185,29 +185,29 @@ TEST(XmPlayer, ShortOneShotSampleStopsMidTick) {
 }
 
 TEST(XmPlayer, EightBitSamplesPlayWithoutInterpolation) {
-  xmw::module spec = one_voice();
+  xmw::module tune = one_voice();
   xmw::sample s;
   s.wide = false;
   s.values = {64, -64};
   s.loop_type = 1;
   s.loop_length = 2;
-  spec.instruments[0] = xmw::with(s);
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  player p(spec);
+  tune.instruments[0] = xmw::with(s);
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(tune);
   auto out = p.take(TICK);
   for (int i = 128; i < TICK; i++) ASSERT_TRUE(out[i] == 16384 / 3 || out[i] == -16384 / 3) << i;
 }
 
 TEST(XmPlayer, LoopedSampleKeepsPlaying) {
-  xmw::module spec = one_voice();
+  xmw::module tune = one_voice();
   xmw::sample s;
   for (int i = 0; i < 64; i++) s.values.push_back(1000 + i * 100);
   s.loop_type = 2;  // ping-pong plays forward
   s.loop_start = 32;
   s.loop_length = 32;
-  spec.instruments[0] = xmw::with(s);
-  spec.at(0, 0, 0) = {97, 1, 0, 0, 0};  // key off starts a note like any other
-  player p(spec, 1);
+  tune.instruments[0] = xmw::with(s);
+  tune.at(0, 0, 0) = {97, 1, 0, 0, 0};  // key off starts a note like any other
+  player p(tune, 1);
   auto out = p.take(20 * ROW);
   EXPECT_GE(p.s.channel[0].pos, 32);
   EXPECT_LT(p.s.channel[0].pos, 64);
@@ -215,12 +215,12 @@ TEST(XmPlayer, LoopedSampleKeepsPlaying) {
 }
 
 TEST(XmPlayer, VolumeEnvelopeFollowsItsPoints) {
-  xmw::module spec = one_voice();
-  spec.instruments[0].envelope = {{0, 64}, {10, 0}};
-  spec.instruments[0].envelope_on = true;
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  spec.speed = 12;
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.instruments[0].envelope = {{0, 64}, {10, 0}};
+  tune.instruments[0].envelope_on = true;
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  tune.speed = 12;
+  player p(tune);
   for (int tick = 0; tick < 12; tick++) {
     p.take(TICK);
     int expect = tick < 10 ? (10 - tick) * 64 / 10 : 0;
@@ -231,10 +231,10 @@ TEST(XmPlayer, VolumeEnvelopeFollowsItsPoints) {
 }
 
 TEST(XmPlayer, EnvelopeOffWithoutItsTypeBit) {
-  xmw::module spec = one_voice();
-  spec.instruments[0].envelope = {{0, 10}, {10, 0}};
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.instruments[0].envelope = {{0, 10}, {10, 0}};
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(tune);
   p.take(3 * TICK);
   EXPECT_EQ(p.s.channel[0].env, 64);
 }
@@ -258,32 +258,32 @@ TEST(XmPlayer, PitchEffectsChangeTheStepATickLater) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    xmw::module spec = one_voice();
-    spec.at(0, 0, 0) = c.first;
-    spec.at(0, 1, 0) = c.second;
-    player p(spec);
+    xmw::module tune = one_voice();
+    tune.at(0, 0, 0) = c.first;
+    tune.at(0, 1, 0) = c.second;
+    player p(tune);
     p.take(ROW + (c.tick_of_row_1 + 1) * TICK);
     EXPECT_EQ(p.s.channel[0].delta, ref_delta(c.note, c.pitch));
   }
 }
 
 TEST(XmPlayer, LongPortamentoStaysInRange) {
-  xmw::module spec = one_voice();
-  for (int r = 0; r < 64; r++) spec.at(0, r, 0) = {0, 0, 0, 1, 0xFF};
-  spec.at(0, 0, 0) = {96, 1, 0, 1, 0xFF};
-  spec.instruments[0].samples[0].relative_note = 100;
-  player p(spec, 1);
+  xmw::module tune = one_voice();
+  for (int r = 0; r < 64; r++) tune.at(0, r, 0) = {0, 0, 0, 1, 0xFF};
+  tune.at(0, 0, 0) = {96, 1, 0, 1, 0xFF};
+  tune.instruments[0].samples[0].relative_note = 100;
+  player p(tune, 1);
   p.take(22050 * 60);
   EXPECT_LE(p.s.channel[0].pitch, 128 * 256);
   EXPECT_GT(p.s.channel[0].delta, 0);
 }
 
 TEST(XmPlayer, FinetuneAndRelativeNoteShiftThePitch) {
-  xmw::module spec = one_voice();
-  spec.instruments[0].samples[0].finetune = -64 & 255;
-  spec.instruments[0].samples[0].relative_note = -12 & 255;
-  spec.at(0, 0, 0) = {49, 1, 0, 0, 0};
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.instruments[0].samples[0].finetune = -64 & 255;
+  tune.instruments[0].samples[0].relative_note = -12 & 255;
+  tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
+  player p(tune);
   p.take(TICK);
   EXPECT_EQ(p.s.channel[0].delta, ref_delta(49 - 12, 32));
 }
@@ -319,11 +319,11 @@ TEST(XmPlayer, NoStateLeaksFromOneModuleIntoTheNext) {
 }
 
 TEST(XmPlayer, LoudChannelsAreLimited) {
-  xmw::module spec;
-  spec.channels = 8;
-  spec.instruments.push_back(xmw::with(xmw::dc(32767)));
-  for (int c = 0; c < 8; c++) spec.at(0, 0, c) = {49, 1, 0, 0, 0};
-  player p(spec);
+  xmw::module tune;
+  tune.channels = 8;
+  tune.instruments.push_back(xmw::with(xmw::dc(32767)));
+  for (int c = 0; c < 8; c++) tune.at(0, 0, c) = {49, 1, 0, 0, 0};
+  player p(tune);
   auto out = p.take(ROW);
   EXPECT_EQ(out[ROW - 1], 32767);
 }
@@ -334,9 +334,9 @@ TEST(XmPlayer, NullAndEmptyAreHarmless) {
   int16_t buf[16] = {};
   EXPECT_EQ(ruko_mix_xm_chunk(&s, buf, 16), 0);
   EXPECT_EQ(ruko_mix_xm_chunk(nullptr, buf, 16), 0);
-  xmw::module spec = one_voice();
-  spec.song_length = 0;
-  player p(spec);
+  xmw::module tune = one_voice();
+  tune.song_length = 0;
+  player p(tune);
   int got = -1;
   p.take(100, &got);
   EXPECT_EQ(got, 0);

@@ -201,11 +201,11 @@ bool format_conversions(const std::string& text, std::vector<std::string>& out) 
       continue;
     }
     size_t j = i + 1;
-    std::string spec;
-    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '-')) spec += text[j++];
+    std::string directive;
+    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '-')) directive += text[j++];
     if (j >= text.size() || (text[j] != 'd' && text[j] != 's')) return false;
-    spec += text[j];
-    out.push_back(spec);
+    directive += text[j];
+    out.push_back(directive);
     i = j;
   }
   return true;
