@@ -216,7 +216,7 @@ int ruko_handle_system_messages()
     if (ruko_script_active) {
         // Input comes from the script; of the window's own events only a close request counts.
         while (SDL_PollEvent(&e))
-            if (e.type == SDL_QUIT) {
+            if (e.type == SDL_QUIT && ruko_inited) {
                 ruko_script_finish();
                 if (ruko_system_active) ruko_clear_bitmap(ruko_screen);
                 ruko_exit();
@@ -242,6 +242,9 @@ int ruko_handle_system_messages()
             ruko_input_joystick_button(e.jbutton.which, e.jbutton.button, e.jbutton.state == SDL_PRESSED);
             break;
         case SDL_QUIT:
+            // During the shutdown itself (its hooks rest and pump) a close request changes
+            // nothing: leaving from inside it would skip writing the settings.
+            if (!ruko_inited) break;
             if (ruko_system_active) ruko_clear_bitmap(ruko_screen);
             ruko_exit();
             std::exit(0);

@@ -140,6 +140,30 @@ TEST_F(Engine, QuitEventShutsDownInOrderAndEndsWithSuccess)
     EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"), std::string::npos);
 }
 
+// The exit hook rests (as the game's does) while a close request is waiting.
+static void exit_hook_that_meets_a_quit()
+{
+    SDL_Event quit;
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    ruko_rest(50);
+}
+
+TEST_F(Engine, QuitEventDuringTheShutdownLetsItFinish)
+{
+    EXPECT_EXIT(
+        {
+            ruko_set_save_config_func(game_config_lines);
+            ruko_set_exit_func(exit_hook_that_meets_a_quit);
+            ruko_init();
+            ruko_exit();
+            std::exit(7); // the shutdown returned to its caller
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_NE(read_whole_file(folder + "/config.txt").find("game_key 1\n"), std::string::npos);
+    EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"), std::string::npos);
+}
+
 TEST_F(Engine, ControlQEndsAtOnceUnlessQuitKeysAreOff)
 {
     EXPECT_EXIT(
