@@ -2,6 +2,8 @@
 // completion music, and which solution is kept as the player's best.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,13 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (load_game_archive() && !ruko_sound_inited) ruko_sound_init(16);
+    }
+    // The sound device keeps running after ruko_sound_exit (the game's shutdown closes the
+    // media library): close it, or its thread calls into libraries the exit has unloaded.
+    static void TearDownTestSuite()
+    {
+        ruko_sound_exit();
+        SDL_CloseAudio();
     }
     void SetUp() override
     {
