@@ -12,26 +12,17 @@
 
 #include "engine/ruko.h"
 #include "game/play/brix.h"
+#include "tests/play/game_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string s; std::getline(in, s);) out.push_back(s);
-    return out;
-}
+// The level tests' helpers for files, stored solutions and mouse drags.
+using play_test::drags_for;
+using play_test::lines_of;
+using play_test::read_file;
+using play_test::stored_solution;
 
 // A key during the logo ends it; the title is up well before this frame.
 constexpr int TITLE = 90;
@@ -181,39 +172,6 @@ std::string config_value(const GameRun &r, const std::string &key)
     for (const std::string &l : lines_of(read_file(r.data() / "config.txt")))
         if (l.rfind(key + " ", 0) == 0 || l == key) return l.size() > key.size() ? l.substr(key.size() + 1) : "";
     return "<missing>";
-}
-
-std::string stored_solution(int room)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "/data/rooms/easy/%02d.solution", room);
-    std::string text = read_file(std::string(QM_SOURCE_DIR) + name);
-    return text.substr(0, text.find('\n'));
-}
-
-int hex(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c - 'a' + 10;
-}
-
-// Mouse drags that play the "M" entries of a recording; returns the frame after the last.
-int drags_for(const std::string &entries, int frame, std::string &script)
-{
-    for (size_t i = 0; i + 5 <= entries.size(); i += 5) {
-        if (entries[i] != 'M') break;
-        int x = hex(entries[i + 1]) * 32 + 16, y = hex(entries[i + 2]) * 32 + 16;
-        int tx = hex(entries[i + 3]) * 32 + 16, ty = hex(entries[i + 4]) * 32 + 16;
-        script += std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-        script += std::to_string(++frame) + " down\n";
-        while (x != tx || y != ty) {
-            if (x != tx) x += x < tx ? std::min(8, tx - x) : -std::min(8, x - tx);
-            else y += y < ty ? std::min(8, ty - y) : -std::min(8, y - ty);
-            script += std::to_string(++frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-        }
-        script += std::to_string(++frame) + " up\n";
-        frame += 2;
-    }
-    return frame;
 }
 
 // A player file: the given rooms of the Easy set solved, and the Easy counters.
