@@ -480,7 +480,12 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
     std::vector<node> nodes{{-1, ""}};
     std::unordered_map<uint64_t, int32_t> index{{key_of(start), 0}};
     index.reserve(1 << 18);
-    std::deque<std::pair<int32_t, layers>> frontier{{0, start}};
+    struct open_room {
+        int32_t id;
+        int depth;
+        layers room;
+    };
+    std::deque<open_room> frontier{{0, 0, start}};
     std::vector<successor> next;
     std::vector<int32_t> goals;
     // With measures: the whole graph, successors of node i at edges[first[i]..last[i]).
@@ -492,11 +497,18 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
 
     bool full = options.measures;
     int64_t cap = full ? std::min(options.max_states, options.measure_states) : options.max_states;
-    bool out_of_limits = false, exhausted = true;
+    bool out_of_limits = false, exhausted = true, bounded = false;
     int64_t expanded = 0;
+    bool frozen = options.frozen.size() == CELLS;
     while ((full || goals.empty()) && !frontier.empty()) {
-        auto [at, here] = std::move(frontier.front());
+        auto [at, depth, here] = std::move(frontier.front());
         frontier.pop_front();
+        if (options.max_moves > 0 && depth >= options.max_moves) {
+            // Breadth first: every room still open is this deep, so nothing shorter is left.
+            bounded = true;
+            exhausted = false;
+            break;
+        }
         expanded++;
         if (full) {
             first.resize(nodes.size(), 0);
@@ -504,6 +516,13 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             first[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
         }
         gen.all(here, next);
+        if (frozen)
+            next.erase(std::remove_if(next.begin(), next.end(),
+                                      [&](const successor &s) {
+                                          int x = hex_to_int(s.entry[1]), y = hex_to_int(s.entry[2]);
+                                          return options.frozen[static_cast<size_t>(y * N + x)] != 0;
+                                      }),
+                       next.end());
         for (successor &s : next) {
             uint64_t k = s.key;
             auto found = index.find(k);
@@ -520,7 +539,7 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
                 if (!full) break;
                 continue; // nothing is played on from a solved room
             }
-            frontier.emplace_back(id, s.room);
+            frontier.push_back({id, depth + 1, s.room});
         }
         if (full) last[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
         if ((expanded & 63) == 0 || static_cast<int64_t>(nodes.size()) > cap) {
@@ -599,7 +618,7 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             result.measures.trap_rate = counted ? share / counted : 0;
         }
     } else {
-        result.status = out_of_limits ? SOLVER_LIMITS : SOLVER_UNSOLVABLE;
+        result.status = out_of_limits ? SOLVER_LIMITS : bounded ? SOLVER_LONGER : SOLVER_UNSOLVABLE;
     }
     if (result.status == SOLVER_SOLVED) {
         solver_measures m = result.measures;

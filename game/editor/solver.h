@@ -17,9 +17,14 @@ struct solver_options {
     // Also build every successor by replaying its entry and count the rooms that differ
     // from the fast path's (solver_result::mismatches); slow, for the tests.
     bool check_successors = false;
+    // Look no deeper than this many moves (0: no bound). A room with no solution that short
+    // ends as SOLVER_LONGER: all the rooms within the bound were seen.
+    int max_moves = 0;
+    // Cells (y * 15 + x) whose pieces are never picked up: empty, or 225 flags.
+    std::vector<char> frozen;
 };
 
-enum { SOLVER_SOLVED = 0, SOLVER_UNSOLVABLE = 1, SOLVER_LIMITS = 2 };
+enum { SOLVER_SOLVED = 0, SOLVER_UNSOLVABLE = 1, SOLVER_LIMITS = 2, SOLVER_LONGER = 3 };
 
 // What makes a solution hard for people, measured along a shortest solution.
 struct solver_measures {

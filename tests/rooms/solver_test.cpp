@@ -108,6 +108,42 @@ TEST_F(Solver, LimitsAreReported)
     EXPECT_GT(r.states, 50);
 }
 
+// The bounds the room checker uses: a depth bound and pieces that must stay put.
+TEST_F(Solver, DepthBoundAndHeldPieces)
+{
+    // Shortest: W steps into the niche, the ice slides right, w eats (3). Four moves if w
+    // hides in the niche instead, and no way at all with the ice held.
+    const std::vector<std::string> rows = {"#########", "#####.###", "#w.i...W#", "#########"};
+    struct {
+        const char *what;
+        int max_moves;
+        const char *held; // cells held, as "x,y" pairs
+        int status;
+        int moves;
+    } cases[] = {
+        {"free", 0, "", SOLVER_SOLVED, 3},
+        {"bound at the shortest length", 3, "", SOLVER_SOLVED, 3},
+        {"bound below it", 2, "", SOLVER_LONGER, 0},
+        {"chocolate held: w hides instead", 0, "7,2", SOLVER_SOLVED, 4},
+        {"chocolate held, bound at 3", 3, "7,2", SOLVER_LONGER, 0},
+        {"ice held", 0, "3,2", SOLVER_UNSOLVABLE, 0},
+    };
+    for (const auto &c : cases) {
+        solver_options o;
+        o.max_moves = c.max_moves;
+        if (*c.held) {
+            o.frozen.assign(225, 0);
+            int x = c.held[0] - '0', y = c.held[2] - '0';
+            o.frozen[static_cast<size_t>(y * 15 + x)] = 1;
+        }
+        solver_result r = solve(room(rows), o);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == SOLVER_SOLVED) {
+            EXPECT_EQ(r.moves, c.moves) << c.what << ": " << r.recording;
+        }
+    }
+}
+
 TEST_F(Solver, GlobalRoomIsLeftAsGiven)
 {
     struct puzzle *p = room({"###.###", "#w.0.W#", "#######"});

@@ -2,6 +2,7 @@
 //
 //   roomtool make GRID ROOM      grid sketch to room text (groups and snake links filled in)
 //   roomtool solve ROOM [--measures] [--max-states N] [--max-seconds S] [--max-megabytes M]
+//                       [--max-moves N] [--hold KEYS]   (KEYS: pieces never taken up, as in ideas.txt)
 //   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
@@ -159,12 +160,22 @@ static void print_measures(const solver_result &r)
     std::printf(" score %.2f\n", m.score);
 }
 
-static int solve(const std::string &path, const solver_options &o)
+static std::vector<char> key_cells(const struct puzzle *room, const std::string &keys);
+
+// With `keys`, the pieces they name are never taken up (see the ideas file).
+static int solve(const std::string &path, solver_options o, const std::string &keys)
 {
     struct puzzle *p = create_puzzle(15, 15);
     if (!load(path, p)) {
         destroy_puzzle(p);
         return fail(path, 0, "not a room");
+    }
+    if (!keys.empty()) {
+        o.frozen = key_cells(p, keys);
+        if (o.frozen.empty()) {
+            destroy_puzzle(p);
+            return fail(path, 0, "the pieces to hold name no piece of the room");
+        }
     }
     solver_result r = solve_room(p, o);
     if (r.status == SOLVER_SOLVED) {
@@ -172,8 +183,9 @@ static int solve(const std::string &path, const solver_options &o)
                     r.seconds);
         print_measures(r);
         if (o.check_successors) std::printf("successors that differ from their replay: %lld\n", (long long)r.mismatches);
-    } else if (r.status == SOLVER_UNSOLVABLE) {
-        std::printf("unsolvable\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
+    } else if (r.status == SOLVER_UNSOLVABLE || r.status == SOLVER_LONGER) {
+        std::printf("%s\nstates", r.status == SOLVER_LONGER ? "no solution within the moves allowed" : "unsolvable");
+        std::printf(" %lld seconds %.3f\n", (long long)r.states, r.seconds);
     } else {
         std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
     }
@@ -329,29 +341,21 @@ static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::st
     return eaten;
 }
 
-// A room that plainly cannot be solved: chocolate of a kind no animal eats, and no
-// turkish block with its animal to blow it away.
-static bool hopeless(const struct puzzle *p)
-{
-    int count[32] = {};
-    for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 15; x++) count[layer_get(p, 0, x, y) & 31]++;
-    if (count[CODE_ANIMAL_T] && count[CODE_TURKISH]) return false;
-    for (int k = 0; k < 4; k++)
-        if (count[CODE_CHOC_W + k] && !count[CODE_ANIMAL_W + k]) return true;
-    return false;
-}
-
 // Every piece but the walls plays a part: without it the room is unsolvable, or its
 // shortest solution is shorter (the piece was in the way) or longer (it was a tool).
-// An animal that a snake eats on its way is the exception: a crawl is one move whether
-// it eats or not, so such an animal never changes the length.
+// Only solutions of at most the room's own length matter, so each search stops there.
+// Two exceptions: an animal that a snake eats on its way (a crawl is one move whether it
+// eats or not, so such an animal never changes the length), and the animals of a kind
+// whose last chocolate (or t's last turkish block) is taken away, which go with it: left
+// behind without food they are just obstacles, and parking one can cost what eating would.
 // Returns the cell of a piece that plays no part, or an empty text.
 static std::string idle_piece(const struct puzzle *room, int moves, const std::string &solution, const solver_options &o)
 {
     struct puzzle *q = create_puzzle(15, 15);
     std::vector<int> done(225, 0), eaten = eaten_by_snakes(room, solution);
     std::string found;
+    solver_options bounded = o;
+    bounded.max_moves = moves;
     for (int y = 0; y < 15 && found.empty(); y++)
         for (int x = 0; x < 15 && found.empty(); x++) {
             int c = layer_get(room, 0, x, y);
@@ -365,8 +369,16 @@ static std::string idle_piece(const struct puzzle *room, int moves, const std::s
                         done[j * 15 + i] = 1;
                         for (int l = 0; l < 3; l++) layer_put(q, l, i, j, 0);
                     }
-            if (eaten[y * 15 + x] || hopeless(q)) continue;
-            solver_result r = solve_room(q, o);
+            if (eaten[y * 15 + x]) continue;
+            if ((c >= CODE_CHOC_W && c <= CODE_CHOC_S) || c == CODE_TURKISH) {
+                bool more = false;
+                for (int i = 0; i < 225; i++) more |= layer_get(q, 0, i % 15, i / 15) == c;
+                if (!more)
+                    for (int i = 0; i < 225; i++)
+                        if (layer_get(q, 0, i % 15, i / 15) == c - 10)
+                            for (int l = 0; l < 3; l++) layer_put(q, l, i % 15, i / 15, 0);
+            }
+            solver_result r = solve_room(q, bounded);
             std::string cell = std::to_string(x) + "," + std::to_string(y);
             if (r.status == SOLVER_LIMITS)
                 found = "without the piece at " + cell + " the solver runs out";
@@ -377,8 +389,82 @@ static std::string idle_piece(const struct puzzle *room, int moves, const std::s
     return found;
 }
 
+// A set's ideas file: one line per room, "NN | key pieces | the idea it teaches", where a
+// key piece is a cell "x,y" (the piece standing there) or a room character (every piece of
+// that code). Lines starting with '#' are comments.
+struct room_idea {
+    std::string keys, idea;
+};
+
+static std::vector<room_idea> read_ideas(const std::string &dir)
+{
+    std::vector<room_idea> ideas;
+    std::istringstream lines(read_text(dir + "/ideas.txt"));
+    std::string line;
+    auto trim = [](std::string t) {
+        size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+        return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+    };
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t a = line.find('|'), b = a == std::string::npos ? a : line.find('|', a + 1);
+        if (b == std::string::npos) continue;
+        size_t n = static_cast<size_t>(std::atoi(line.c_str()));
+        if (n < 1 || n > 255) continue;
+        if (ideas.size() < n) ideas.resize(n);
+        ideas[n - 1] = {trim(line.substr(a + 1, b - a - 1)), trim(line.substr(b + 1))};
+    }
+    return ideas;
+}
+
+// The cells of the key pieces, or an empty map when a key names nothing in the room.
+static std::vector<char> key_cells(const struct puzzle *room, const std::string &keys)
+{
+    std::vector<char> frozen(225, 0);
+    std::istringstream tokens(keys);
+    std::string t;
+    bool any = false;
+    copy_puzzle(puzzle, room);
+    while (tokens >> t) {
+        int x = -1, y = -1;
+        if (t.size() == 1) {
+            int code = ascii_to_code(t[0]);
+            bool hit = false;
+            for (int i = 0; i < 225; i++)
+                if (layer_get(room, 0, i % 15, i / 15) == code) frozen[static_cast<size_t>(i)] = hit = 1;
+            if (!hit) return {};
+            any = true;
+            continue;
+        }
+        if (std::sscanf(t.c_str(), "%d,%d", &x, &y) != 2 || !in_grid(x, y)) return {};
+        int c = layer_get(room, 0, x, y);
+        if (c == CODE_EMPTY || c == CODE_WALL) return {};
+        find_group(group_bmp, x, y);
+        for (int i = 0; i < 225; i++)
+            if (ruko_getpixel(group_bmp, i % 15, i / 15)) frozen[static_cast<size_t>(i)] = 1;
+        any = true;
+    }
+    return any ? frozen : std::vector<char>();
+}
+
+// No solution at most two moves longer than the shortest leaves the key pieces where they
+// stand. Returns what is wrong, or an empty text.
+static std::string key_skipped(const struct puzzle *room, int moves, const std::string &keys, const solver_options &o)
+{
+    solver_options held = o;
+    held.frozen = key_cells(room, keys);
+    if (held.frozen.empty()) return "its key pieces \"" + keys + "\" name no piece of the room";
+    held.max_moves = moves + 2;
+    solver_result r = solve_room(room, held);
+    if (r.status == SOLVER_SOLVED)
+        return "a solution of " + std::to_string(r.moves) + " moves never takes up its key pieces " + keys;
+    if (r.status == SOLVER_LIMITS) return "the solver runs out looking for a solution without its key pieces";
+    return {};
+}
+
 // The rules a built-in set keeps, as far as a program can tell them: stored shortest
-// solutions, one group number per piece, every piece needed, no room twice, all the
+// solutions, one group number per piece, every piece needed, an idea of its own whose key
+// pieces no slightly longer solution can leave alone, no room twice, all the
 // wall and floor styles used, shortest solutions from 1 to 8..12, and a difficulty score
 // that rises with at most one easier breather in any five rooms in a row.
 static int verify_set(const std::string &dir, const solver_options &o, int expected)
@@ -395,8 +481,10 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
     std::vector<int> walls(5, 0), floors(12, 0);
     solver_options measured = o;
     measured.measures = true;
+    std::vector<room_idea> ideas = read_ideas(dir);
     std::printf("room title                            moves  score  switch counter subtasks dead     trap  states\n");
-    for (const std::string &f : files) {
+    for (size_t at = 0; at < files.size(); at++) {
+        const std::string &f = files[at];
         std::string name = fs::path(f).filename().string();
         if (!load(f, p)) {
             complain(f, "not a room");
@@ -432,6 +520,14 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         if (r.moves != replayed) complain(f, "the stored solution is not a shortest one");
         why = idle_piece(p, r.moves, r.recording, o);
         if (!why.empty()) complain(f, why);
+        if (at >= ideas.size() || ideas[at].idea.empty()) {
+            complain(f, "has no idea in ideas.txt");
+        } else {
+            for (size_t i = 0; i < at && i < ideas.size(); i++)
+                if (ideas[i].idea == ideas[at].idea) complain(f, "has the idea of room " + std::to_string(i + 1));
+            why = key_skipped(p, r.moves, ideas[at].keys, o);
+            if (!why.empty()) complain(f, why);
+        }
         const solver_measures &m = r.measures;
         std::printf("%s %-32s %5d %6.2f %6d %7d %8d %6lld %6.2f %7lld\n", name.substr(0, 2).c_str(), p->title, r.moves,
                     m.score, m.switches, m.counterintuitive, m.subtasks, (long long)m.dead_states, m.trap_rate,
@@ -467,12 +563,16 @@ static int judge(const std::string &path, const solver_options &o)
         destroy_puzzle(p);
         return fail(path, 0, "not a room");
     }
-    solver_result r = solve_room(p, o);
+    // The same measures as verify, so the score printed here is the one the set is ordered by.
+    solver_options measured = o;
+    measured.measures = true;
+    solver_result r = solve_room(p, measured);
     int code = 3;
     if (r.status == SOLVER_SOLVED) {
         std::string idle = idle_piece(p, r.moves, r.recording, o);
         std::printf("moves %d score %.2f states %lld idle %s\n", r.moves, r.measures.score, (long long)r.states,
                     idle.empty() ? "none" : idle.c_str());
+        print_measures(r);
         code = idle.empty() ? 0 : 4;
     } else {
         std::printf("%s\n", r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "limits");
@@ -524,6 +624,7 @@ int main(int argc, char **argv)
     }
     solver_options o;
     int expected = 40;
+    std::string hold;
     for (int i = 3; i < argc; i++)
         if (!std::strcmp(argv[i], "--measures")) o.measures = true;
         else if (!std::strcmp(argv[i], "--check-successors")) o.check_successors = true;
@@ -532,12 +633,14 @@ int main(int argc, char **argv)
         if (!std::strcmp(argv[i], "--max-megabytes")) o.max_megabytes = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-states")) o.max_states = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-seconds")) o.max_seconds = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--max-moves")) o.max_moves = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--hold")) hold = argv[i + 1];
     }
     rules_init();
     std::string cmd = argv[1];
     int r = 2;
     if (cmd == "make" && argc >= 4) r = make_room(argv[2], argv[3]);
-    else if (cmd == "solve") r = solve(argv[2], o);
+    else if (cmd == "solve") r = solve(argv[2], o, hold);
     else if (cmd == "check") r = check(argv[2], o);
     else if (cmd == "solution") r = write_solutions(argv[2], o);
     else if (cmd == "judge") r = judge(argv[2], o);
