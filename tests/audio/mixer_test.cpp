@@ -413,25 +413,32 @@ TEST(LockWrapper, OnlyTheOutermostPairCounts) {
   EXPECT_EQ(ruko_audio_is_locked, 0);
 }
 
+// Hands the display and the audio device back before leaving, as the game does: exiting
+// with the device open lets SDL's audio thread call into libraries being unloaded.
+[[noreturn]] void leave(int code) {
+  SDL_Quit();
+  std::exit(code);
+}
+
 // Opens the device through the dummy driver, plays a sound to its end and music while it
 // changes; exits 0 when all went as it should.
 [[noreturn]] void device_round_trip() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   log_capture log;
   if (SDL_Init(0) != 0) std::exit(2);
-  if (ruko_sound_init(1) != 0) std::exit(1);
-  if (ruko_sound_inited) std::exit(3);
+  if (ruko_sound_init(1) != 0) leave(1);
+  if (ruko_sound_inited) leave(3);
   ruko_sound_init(16);
   auto lines = log.lines();
   bool ok = lines.size() == 3 && lines[0] == "ruko_sound_init\n" && lines[1] == "SDL_INIT_AUDIO ok\n" &&
             lines[2] == "SDL_OpenAudio ok\n";
-  if (!ok || !ruko_sound_inited) std::exit(4);
+  if (!ok || !ruko_sound_inited) leave(4);
   csound* s = ruko_create_sound(2205, 16);
   std::memset(s->data, 0, 2205 * 2);
   ruko_play_sound(s);
-  if (!ruko_sound_is_playing(s)) std::exit(5);
+  if (!ruko_sound_is_playing(s)) leave(5);
   for (int i = 0; i < 300 && ruko_sound_is_playing(s); i++) SDL_Delay(10);
-  if (ruko_sound_is_playing(s)) std::exit(6);
+  if (ruko_sound_is_playing(s)) leave(6);
   ruko_destroy_sound(s);
   // Music changes while the audio thread renders it: reloading and releasing the
   // music playing must take it from the player first.
@@ -442,16 +449,16 @@ TEST(LockWrapper, OnlyTheOutermostPairCounts) {
   cmusic* music = ruko_create_music();
   for (int round = 0; round < 5; round++) {
     ruko_file* f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
-    if (cmusic_load_from_file(music, f) != 0) std::exit(8);
+    if (cmusic_load_from_file(music, f) != 0) leave(8);
     ruko_fclose(f);
     cmusic_play(music, 0, 0, 1);
     SDL_Delay(30);
-    if (!ruko_music_is_playing()) std::exit(9);
+    if (!ruko_music_is_playing()) leave(9);
   }
   ruko_destroy_music(music);
   SDL_Delay(30);
   ruko_sound_exit();
-  std::exit(ruko_sound_inited ? 7 : 0);
+  leave(ruko_sound_inited ? 7 : 0);
 }
 
 TEST(SoundDevice, OpensWithTheDummyDriverAndPlays) {
