@@ -184,8 +184,9 @@ static int solve(const std::string &path, solver_options o, const std::string &k
         print_measures(r);
         if (o.check_successors) std::printf("successors that differ from their replay: %lld\n", (long long)r.mismatches);
     } else if (r.status == SOLVER_UNSOLVABLE || r.status == SOLVER_LONGER) {
-        std::printf("%s\nstates", r.status == SOLVER_LONGER ? "no solution within the moves allowed" : "unsolvable");
-        std::printf(" %lld seconds %.3f\n", (long long)r.states, r.seconds);
+        std::printf("%s\nstates %lld seconds %.3f\n",
+                    r.status == SOLVER_LONGER ? "no solution within the moves allowed" : "unsolvable", (long long)r.states,
+                    r.seconds);
     } else {
         std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
     }
@@ -423,9 +424,10 @@ static std::vector<char> key_cells(const struct puzzle *room, const std::string 
     std::vector<char> frozen(225, 0);
     std::istringstream tokens(keys);
     std::string t;
-    bool any = false;
+    int named = 0;
     copy_puzzle(puzzle, room);
     while (tokens >> t) {
+        named++;
         int x = -1, y = -1;
         if (t.size() == 1) {
             int code = ascii_to_code(t[0]);
@@ -433,7 +435,6 @@ static std::vector<char> key_cells(const struct puzzle *room, const std::string 
             for (int i = 0; i < 225; i++)
                 if (layer_get(room, 0, i % 15, i / 15) == code) frozen[static_cast<size_t>(i)] = hit = 1;
             if (!hit) return {};
-            any = true;
             continue;
         }
         if (std::sscanf(t.c_str(), "%d,%d", &x, &y) != 2 || !in_grid(x, y)) return {};
@@ -442,9 +443,8 @@ static std::vector<char> key_cells(const struct puzzle *room, const std::string 
         find_group(group_bmp, x, y);
         for (int i = 0; i < 225; i++)
             if (ruko_getpixel(group_bmp, i % 15, i / 15)) frozen[static_cast<size_t>(i)] = 1;
-        any = true;
     }
-    return any ? frozen : std::vector<char>();
+    return named ? frozen : std::vector<char>();
 }
 
 // No solution at most two moves longer than the shortest leaves the key pieces where they
