@@ -57,7 +57,8 @@ static std::vector<uint8_t> bitmap_like_block()
 {
     // Runs of palette indices, like a room picture.
     std::vector<uint8_t> block(640 * 480);
-    for (size_t i = 0; i < block.size(); i++) block[i] = (uint8_t)((i / 37) % 13 + (i % 640 < 20 ? 200 : 0));
+    for (size_t i = 0; i < block.size(); i++)
+        block[i] = (uint8_t)((i / 37) % 13 + (i % 640 < 20 ? 200 : 0));
     return block;
 }
 

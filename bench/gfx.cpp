@@ -18,8 +18,8 @@ namespace {
 
 struct Scene {
     ruko_bitmap *page = nullptr;
-    SDL_Surface *page8 = nullptr;   // the same picture as an SDL palettised surface
-    SDL_Surface *out32 = nullptr;   // 640x480 32-bit target
+    SDL_Surface *page8 = nullptr; // the same picture as an SDL palettised surface
+    SDL_Surface *out32 = nullptr; // 640x480 32-bit target
     SDL_Surface *out_large = nullptr;
     ruko_bitmap *sprite = nullptr;
     ruko_bitmap *target = nullptr;
@@ -28,11 +28,9 @@ struct Scene {
     {
         std::mt19937 rng(1);
         ruko_palette = ruko_create_palette();
-        for (int i = 0; i < 768; i++)
-            ruko_palette[i] = (uint8_t)rng();
+        for (int i = 0; i < 768; i++) ruko_palette[i] = (uint8_t)rng();
         page = ruko_create_bitmap(640, 480, 8);
-        for (int i = 0; i < 640 * 480; i++)
-            page->data[i] = (uint8_t)rng();
+        for (int i = 0; i < 640 * 480; i++) page->data[i] = (uint8_t)rng();
         page8 = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 8, 0, 0, 0, 0);
         SDL_Color colours[256];
         for (int i = 0; i < 256; i++)
@@ -44,7 +42,7 @@ struct Scene {
         out_large = SDL_CreateRGBSurface(SDL_SWSURFACE, 960, 720, 32, 0xFF0000, 0xFF00, 0xFF, 0);
         sprite = ruko_create_bitmap(32, 32, 8);
         for (int i = 0; i < 32 * 32; i++)
-            sprite->data[i] = (rng() % 4) ? (uint8_t)(1 + rng() % 255) : 0;  // a quarter clear
+            sprite->data[i] = (rng() % 4) ? (uint8_t)(1 + rng() % 255) : 0; // a quarter clear
         target = ruko_create_bitmap(640, 480, 8);
     }
 };
@@ -60,7 +58,8 @@ void BM_Convert_1to1(benchmark::State &state)
     Scene &s = scene();
     for (auto _ : state) {
         calculate_emucol(emucol, 1);
-        blit_from_8_to_32(s.page, (uint8_t *)s.out32->pixels, 0, 0, 0, 0, 640, 480, s.out32->pitch, emucol);
+        blit_from_8_to_32(s.page, (uint8_t *)s.out32->pixels, 0, 0, 0, 0, 640, 480, s.out32->pitch,
+                          emucol);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * 640 * 480 * 5);
@@ -71,7 +70,8 @@ void BM_Convert_HalfSize(benchmark::State &state)
     Scene &s = scene();
     for (auto _ : state) {
         calculate_emucol(emucol_mini, 4);
-        blit_from_8_to_32_mini(s.page, (uint8_t *)s.out32->pixels, 0, 0, 0, 0, 640, 480, s.out32->pitch, emucol_mini);
+        blit_from_8_to_32_mini(s.page, (uint8_t *)s.out32->pixels, 0, 0, 0, 0, 640, 480,
+                               s.out32->pitch, emucol_mini);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (640 * 480 + 320 * 240 * 4));
@@ -144,7 +144,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -153,7 +153,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.ns.find("BM_Convert_1to1"), sdl = reporter.ns.find("BM_Convert_SDL_BlitSurface");
+    auto ours = reporter.ns.find("BM_Convert_1to1"),
+         sdl = reporter.ns.find("BM_Convert_SDL_BlitSurface");
     if (ours != reporter.ns.end() && sdl != reporter.ns.end() && sdl->second > 0)
         printf("ratio 1:1 conversion / SDL_BlitSurface: %.3f (%s)\n", ours->second / sdl->second,
                ours->second <= sdl->second ? "at least as fast as SDL" : "SLOWER than SDL");

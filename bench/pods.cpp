@@ -26,8 +26,7 @@ std::vector<uint8_t> archive_bytes(int compress)
             pod = ruko_create_pod(0);
             for (int i = 0; i < 40; i++) {
                 ruko_bitmap *b = ruko_create_bitmap(15, 15, 8);
-                for (int k = 0; k < 225; k++)
-                    b->data[k] = (uint8_t)((k * 7 + i) % 11);
+                for (int k = 0; k < 225; k++) b->data[k] = (uint8_t)((k * 7 + i) % 11);
                 cpod_add_item(pod, CPOD_BITMAP, b);
             }
             ruko_bitmap *pic = ruko_create_bitmap(640, 480, 8);
@@ -69,8 +68,7 @@ void BM_SavePodSet(benchmark::State &state)
     ruko_debug_file = nullptr;
     for (auto _ : state) {
         cbuffer *buf = ruko_create_buffer(1 << 20);
-        for (int i = 0; i < 256; i++)
-            ruko_save_pod_file("bench", set[i], buf);
+        for (int i = 0; i < 256; i++) ruko_save_pod_file("bench", set[i], buf);
         benchmark::DoNotOptimize(buf->pos);
         ruko_destroy_buffer(buf);
     }
@@ -85,12 +83,9 @@ void BM_PeaPodTakeAndDelete(benchmark::State &state)
 {
     cpod *pool = ruko_create_pea_pod(1024, 64);
     for (auto _ : state) {
-        for (int i = 0; i < 1024; i++)
-            cpod_get_free_item(pool);
-        for (int i = 0; i < 1024; i += 2)
-            cpod_delete_item(pool, i);
-        for (int i = 1; i < 1024; i += 2)
-            cpod_delete_item(pool, i);
+        for (int i = 0; i < 1024; i++) cpod_get_free_item(pool);
+        for (int i = 0; i < 1024; i += 2) cpod_delete_item(pool, i);
+        for (int i = 1; i < 1024; i += 2) cpod_delete_item(pool, i);
     }
     state.SetItemsProcessed(state.iterations() * 2048);
     ruko_destroy_pod(pool);
@@ -103,15 +98,13 @@ void BM_StringLookup(benchmark::State &state)
     std::string text;
     for (int k = 0; k < 40; k++) {
         text += "KEY_NUMBER_" + std::to_string(k) + "\n{\n";
-        for (int l = 0; l < 10; l++)
-            text += "\"line " + std::to_string(l) + "\"\n";
+        for (int l = 0; l < 10; l++) text += "\"line " + std::to_string(l) + "\"\n";
         text += "}\n";
     }
     ruko_file *f = ruko_fopen_memory(text.data(), (int32_t)text.size());
     stable *t = ruko_load_stable_from_file(f);
     ruko_fclose(f);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ruko_sts(t, "KEY_NUMBER_39", 5));
+    for (auto _ : state) benchmark::DoNotOptimize(ruko_sts(t, "KEY_NUMBER_39", 5));
     ruko_destroy_stable(t);
 }
 BENCHMARK(BM_StringLookup);

@@ -20,10 +20,8 @@ std::vector<struct puzzle *> &easy_rooms()
             char path[1024];
             std::snprintf(path, sizeof path, "%s/data/rooms/easy/%02d.txt", QM_SOURCE_DIR, i);
             struct puzzle *p = create_puzzle(15, 15);
-            if (load_room(p, path) == 0)
-                rooms.push_back(p);
-            else
-                destroy_puzzle(p);
+            if (load_room(p, path) == 0) rooms.push_back(p);
+            else destroy_puzzle(p);
         }
     }
     return rooms;
@@ -40,8 +38,10 @@ void BM_SolveEasySet(benchmark::State &state)
             benchmark::DoNotOptimize(r.moves);
         }
     state.counters["rooms"] = static_cast<double>(rooms.size());
-    state.counters["states"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
-    state.counters["states_per_s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
+    state.counters["states_per_s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SolveEasySet)->Unit(benchmark::kMillisecond);
 
@@ -51,7 +51,8 @@ void BM_SolveRoom(benchmark::State &state)
     struct puzzle *p = rooms.at(static_cast<size_t>(state.range(0)) - 1);
     int64_t states = 0;
     for (auto _ : state) states += solve_room(p).states;
-    state.counters["states_per_s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states_per_s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SolveRoom)->Arg(9)->Arg(24)->Arg(40)->Unit(benchmark::kMillisecond);
 
@@ -62,7 +63,8 @@ void BM_RoomMoves(benchmark::State &state)
     struct puzzle *p = rooms.at(static_cast<size_t>(state.range(0)) - 1);
     size_t n = 0;
     for (auto _ : state) n += room_moves(p).size();
-    state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+    state.counters["moves_per_s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RoomMoves)->Arg(5)->Arg(40)->Unit(benchmark::kMicrosecond);
 
@@ -75,7 +77,8 @@ void BM_MeasureRoom(benchmark::State &state)
     o.measures = true;
     int64_t states = 0;
     for (auto _ : state) states += solve_room(p, o).states;
-    state.counters["states_per_s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states_per_s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeasureRoom)->Arg(9)->Arg(17)->Unit(benchmark::kMillisecond);
 

@@ -28,7 +28,10 @@ void ruko_config_defaults()
     cconfig.windib = -1;
 }
 
-static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+static int clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 struct config_key {
     const char *key;
@@ -89,7 +92,8 @@ void ruko_config_read(ruko_file *stream)
     cconfig.frame_sleep_ms = clamp(cconfig.frame_sleep_ms, 0, 500);
     cconfig.sound_volume = clamp(cconfig.sound_volume, 0, 256);
     cconfig.music_volume = clamp(cconfig.music_volume, 0, 256);
-    if (cconfig.mix_buffer_size < 512 || cconfig.mix_buffer_size > 8192) cconfig.mix_buffer_size = 1024;
+    if (cconfig.mix_buffer_size < 512 || cconfig.mix_buffer_size > 8192)
+        cconfig.mix_buffer_size = 1024;
     cconfig.loaded = 1;
 }
 
@@ -111,29 +115,36 @@ void ruko_config_write(ruko_file *f)
     ruko_fprintf(f, "// To generate the default config.txt, delete this file.\n// \n");
     ruko_fprintf(f, "%s", rule);
     ruko_fprintf(f, "\n// :: Video Settings\n\n");
-    ruko_fprintf(f, "video_mode %d %d %d // set the width, height and bitdepth. ignored by fixed-res games.\n",
-                 cconfig.width, cconfig.height, cconfig.depth);
-    ruko_fprintf(f, "windib %d // Windows only. -1: use SDL's default  0: use directx  1: use windib driver\n",
-                 cconfig.windib);
-    ruko_fprintf(f,
-                 "opengl_blit %d // Linux and Max OSX. Use opengl for blitting to screen (and to allow "
-                 "resizable window)\n",
-                 cconfig.opengl_blit);
+    ruko_fprintf(
+        f,
+        "video_mode %d %d %d // set the width, height and bitdepth. ignored by fixed-res games.\n",
+        cconfig.width, cconfig.height, cconfig.depth);
+    ruko_fprintf(
+        f,
+        "windib %d // Windows only. -1: use SDL's default  0: use directx  1: use windib driver\n",
+        cconfig.windib);
+    ruko_fprintf(
+        f,
+        "opengl_blit %d // Linux and Max OSX. Use opengl for blitting to screen (and to allow "
+        "resizable window)\n",
+        cconfig.opengl_blit);
     ruko_fprintf(f, "show_fps %d // Draw frames per second in the corner\n", cconfig.show_fps);
     ruko_fprintf(f, "\n// :: Window Settings\n\n");
     ruko_fprintf(f, "windowed %d // 1 to start up in windowed mode\n", cconfig.windowed);
-    ruko_fprintf(f,
-                 "window_position %d %d // x and y position of window, or -1, -1 to let the window manager "
-                 "decide\n",
-                 cconfig.window_x, cconfig.window_y);
+    ruko_fprintf(
+        f,
+        "window_position %d %d // x and y position of window, or -1, -1 to let the window manager "
+        "decide\n",
+        cconfig.window_x, cconfig.window_y);
     ruko_fprintf(f, "frameless %d // 1 to use a window with no frame\n", cconfig.frameless);
     ruko_fprintf(f, "large_window %d // For fixed-resolution games, scale to 1.5x in software.\n",
                  cconfig.large_window);
     ruko_fprintf(f, "\n// :: System Settings\n\n");
-    ruko_fprintf(f,
-                 "frame_sleep_ms %d // number of milli seconds to sleep each frame. To save laptop battery "
-                 "power, try 20\n",
-                 cconfig.frame_sleep_ms);
+    ruko_fprintf(
+        f,
+        "frame_sleep_ms %d // number of milli seconds to sleep each frame. To save laptop battery "
+        "power, try 20\n",
+        cconfig.frame_sleep_ms);
     ruko_fprintf(f, "\n// :: Audio Settings\n\n");
     ruko_fprintf(f, "sound_volume %d // 0..256\n", cconfig.sound_volume);
     ruko_fprintf(f, "music_volume %d // 0..256\n", cconfig.music_volume);

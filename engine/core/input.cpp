@@ -1,4 +1,5 @@
-// Key states, the typed-key buffer with cursor-key repeat, the mouse in back-page pixels, joysticks.
+// Key states, the typed-key buffer with cursor-key repeat, the mouse in back-page pixels,
+// joysticks.
 #include "engine/core/input.h"
 #include "engine/core/script.h"
 
@@ -54,9 +55,11 @@ static void build_key_names()
         n[256 + i] = keypad[i];
     }
     n[266] = ".";
-    const char *pad[] = {"KP_DIVIDE", "KP_MULTIPLY", "KP_MINUS", "KP_PLUS", "KP_ENTER", "KP_EQUALS"};
+    const char *pad[] = {"KP_DIVIDE", "KP_MULTIPLY", "KP_MINUS",
+                         "KP_PLUS",   "KP_ENTER",    "KP_EQUALS"};
     for (int i = 0; i < 6; i++) n[267 + i] = pad[i];
-    const char *cursor[] = {"UP", "DOWN", "RIGHT", "LEFT", "INSERT", "HOME", "END", "PAGEUP", "PAGEDOWN"};
+    const char *cursor[] = {"UP",   "DOWN", "RIGHT",  "LEFT",    "INSERT",
+                            "HOME", "END",  "PAGEUP", "PAGEDOWN"};
     for (int i = 0; i < 9; i++) n[273 + i] = cursor[i];
     for (int i = 0; i < 15; i++) {
         std::snprintf(function_names[i], sizeof function_names[i], "F%d", i + 1);
@@ -77,9 +80,15 @@ void ruko_keys_init()
 
 void ruko_keys_exit() {}
 
-int ruko_get_key_state(int code) { return code >= 0 && code < 512 ? rukokey[code] : 0; }
+int ruko_get_key_state(int code)
+{
+    return code >= 0 && code < 512 ? rukokey[code] : 0;
+}
 
-int ruko_keypressed() { return rukokey_buffer_pos > 0; }
+int ruko_keypressed()
+{
+    return rukokey_buffer_pos > 0;
+}
 
 int ruko_key_buffer_add(int value)
 {
@@ -92,7 +101,8 @@ int ruko_readkey()
 {
     while (rukokey_buffer_pos == 0) ruko_handle_messages();
     int key = rukokey_buffer[0];
-    std::memmove(rukokey_buffer, rukokey_buffer + 1, (size_t)(rukokey_buffer_pos - 1) * sizeof(int));
+    std::memmove(rukokey_buffer, rukokey_buffer + 1,
+                 (size_t)(rukokey_buffer_pos - 1) * sizeof(int));
     rukokey_buffer_pos--;
     return key;
 }
@@ -107,8 +117,13 @@ int ruko_get_any_key_down()
 void ruko_scale_mouse(int wx, int wy, int *x, int *y)
 {
     int sw = ruko_screen ? ruko_screen->w : 0, sh = ruko_screen ? ruko_screen->h : 0;
-    if (x) *x = ruko_screen_real_width > 0 && sw > 0 ? (int)((int64_t)wx * sw / ruko_screen_real_width) : wx;
-    if (y) *y = ruko_screen_real_height > 0 && sh > 0 ? (int)((int64_t)wy * sh / ruko_screen_real_height) : wy;
+    if (x)
+        *x = ruko_screen_real_width > 0 && sw > 0 ? (int)((int64_t)wx * sw / ruko_screen_real_width)
+                                                  : wx;
+    if (y)
+        *y = ruko_screen_real_height > 0 && sh > 0
+                 ? (int)((int64_t)wy * sh / ruko_screen_real_height)
+                 : wy;
 }
 
 void ruko_get_mouse(int *x, int *y, int *buttons)
@@ -123,7 +138,10 @@ void ruko_get_mouse(int *x, int *y, int *buttons)
     if (buttons) *buttons = ((state & SDL_BUTTON(1)) ? 1 : 0) + ((state & SDL_BUTTON(3)) ? 2 : 0);
 }
 
-void ruko_get_keys() { ruko_get_mouse(&last_mouse_x, &last_mouse_y, nullptr); }
+void ruko_get_keys()
+{
+    ruko_get_mouse(&last_mouse_x, &last_mouse_y, nullptr);
+}
 
 void ruko_get_mouse_deltas(int *dx, int *dy)
 {
@@ -192,10 +210,8 @@ void ruko_input_cursor_repeat()
         return;
     }
     int now = ruko_get_time();
-    if ((int)((unsigned)now - (unsigned)cursor_key_down_t) > 50)
-        cursor_key_down = 0;
-    else if (cursor_key_down)
-        return;
+    if ((int)((unsigned)now - (unsigned)cursor_key_down_t) > 50) cursor_key_down = 0;
+    else if (cursor_key_down) return;
     // The first tick holds the next one back 200 ms longer, like a keyboard's own repeat delay.
     cursor_key_down_t = cursor_key_down_t == 0 ? (int)((unsigned)now + 200u) : now;
     ruko_key_buffer_add(-1);
@@ -237,7 +253,10 @@ void ruko_joystick_exit()
     ruko_joystick_inited = 0;
 }
 
-int ruko_count_joysticks() { return ruko_joysticks; }
+int ruko_count_joysticks()
+{
+    return ruko_joysticks;
+}
 
 _SDL_Joystick *ruko_get_sdl_joystick(int index)
 {
@@ -246,7 +265,8 @@ _SDL_Joystick *ruko_get_sdl_joystick(int index)
 
 int ruko_count_joystick_buttons(int index)
 {
-    if (!ruko_joystick_inited || index < 0 || index >= ruko_joysticks || !sdl_joystick[index]) return 0;
+    if (!ruko_joystick_inited || index < 0 || index >= ruko_joysticks || !sdl_joystick[index])
+        return 0;
     return SDL_JoystickNumButtons(sdl_joystick[index]);
 }
 

@@ -6,9 +6,9 @@ struct _SDL_Joystick;
 
 enum { RUKO_KEY_BUFFER_SIZE = 32, RUKO_MAX_JOYSTICKS = 8 };
 
-extern uint8_t rukokey[512];                 // 1 while the key of that SDL key code is held
+extern uint8_t rukokey[512];                     // 1 while the key of that SDL key code is held
 extern int rukokey_buffer[RUKO_KEY_BUFFER_SIZE]; // typed characters, or -1 cursor-key ticks
-extern int rukokey_buffer_pos;               // entries in the buffer
+extern int rukokey_buffer_pos;                   // entries in the buffer
 extern int last_mouse_x, last_mouse_y;
 extern int ruko_joysticks;
 extern int ruko_joystick_axis[RUKO_MAX_JOYSTICKS][16];

@@ -37,7 +37,10 @@ int smoothed_fps = 0x200000;
 int last_mac_cursor_state = -1;
 int cursor_key_down_t = 0, cursor_key_down = 0;
 
-static int sdl_ticks() { return (int)SDL_GetTicks(); }
+static int sdl_ticks()
+{
+    return (int)SDL_GetTicks();
+}
 int (*ruko_time_source)() = sdl_ticks;
 
 static void copy_text(char *dst, size_t size, const char *src)
@@ -45,19 +48,41 @@ static void copy_text(char *dst, size_t size, const char *src)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-void ruko_set_argv0(const char *path) { copy_text(ruko_argv0, sizeof ruko_argv0, path); }
-void ruko_set_application_title(const char *title) { copy_text(ruko_app_title, sizeof ruko_app_title, title); }
-void ruko_set_exit_func(void (*function)()) { exit_func = function; }
-void ruko_set_load_config_func(void (*function)(const char *line)) { ruko_load_config_func = function; }
-void ruko_set_save_config_func(void (*function)(ruko_file *stream)) { ruko_save_config_func = function; }
-void ruko_force_frisky() { force_frisky = 1; }
-void ruko_console_program() { ruko_console = 1; }
+void ruko_set_argv0(const char *path)
+{
+    copy_text(ruko_argv0, sizeof ruko_argv0, path);
+}
+void ruko_set_application_title(const char *title)
+{
+    copy_text(ruko_app_title, sizeof ruko_app_title, title);
+}
+void ruko_set_exit_func(void (*function)())
+{
+    exit_func = function;
+}
+void ruko_set_load_config_func(void (*function)(const char *line))
+{
+    ruko_load_config_func = function;
+}
+void ruko_set_save_config_func(void (*function)(ruko_file *stream))
+{
+    ruko_save_config_func = function;
+}
+void ruko_force_frisky()
+{
+    force_frisky = 1;
+}
+void ruko_console_program()
+{
+    ruko_console = 1;
+}
 void ruko_set_application_icon(const void *) {}
 
 // A failure the user must hear of even with no log: standard error too.
 static void report_fatal(const char *message)
 {
-    std::snprintf(ruko_debug_string, sizeof ruko_debug_string, "\n\n** FATAL ERROR: %s\n\n", message);
+    std::snprintf(ruko_debug_string, sizeof ruko_debug_string, "\n\n** FATAL ERROR: %s\n\n",
+                  message);
     ruko_debug(ruko_debug_string);
     std::fprintf(stderr, "%s: fatal error: %s%s", ruko_app_title, message,
                  message[0] && message[std::strlen(message) - 1] == '\n' ? "" : "\n");
@@ -162,9 +187,15 @@ void ruko_fatal_error(const char *message)
     std::exit(1);
 }
 
-int ruko_get_time() { return ruko_time_source(); }
+int ruko_get_time()
+{
+    return ruko_time_source();
+}
 
-void ruko_reset_timer() { ruko_start_time = ruko_get_time(); }
+void ruko_reset_timer()
+{
+    ruko_start_time = ruko_get_time();
+}
 
 int ruko_get_elapsed_time()
 {
@@ -177,7 +208,10 @@ int ruko_get_elapsed_time()
     return elapsed;
 }
 
-int ruko_get_fps() { return smoothed_fps >> 16; }
+int ruko_get_fps()
+{
+    return smoothed_fps >> 16;
+}
 
 int ruko_is_app_active()
 {
@@ -202,7 +236,8 @@ static void update_system_cursor()
     if (!sdl_screen || ruko_screen_mode == RUKO_MODE_FULLSCREEN) return;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    int wanted = x <= 0 || y <= 0 || x >= ruko_screen_real_width - 1 || y >= ruko_screen_real_height - 1;
+    int wanted =
+        x <= 0 || y <= 0 || x >= ruko_screen_real_width - 1 || y >= ruko_screen_real_height - 1;
     if (wanted != last_mac_cursor_state) {
         SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
         last_mac_cursor_state = wanted;
@@ -231,15 +266,14 @@ int ruko_handle_system_messages()
         case SDL_KEYDOWN:
             ruko_input_key_down(e.key.keysym.sym, e.key.keysym.unicode, e.key.keysym.mod);
             break;
-        case SDL_KEYUP:
-            ruko_input_key_up(e.key.keysym.sym);
-            break;
+        case SDL_KEYUP: ruko_input_key_up(e.key.keysym.sym); break;
         case SDL_JOYAXISMOTION:
             ruko_input_joystick_axis(e.jaxis.which, e.jaxis.axis, e.jaxis.value);
             break;
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
-            ruko_input_joystick_button(e.jbutton.which, e.jbutton.button, e.jbutton.state == SDL_PRESSED);
+            ruko_input_joystick_button(e.jbutton.which, e.jbutton.button,
+                                       e.jbutton.state == SDL_PRESSED);
             break;
         case SDL_QUIT:
             // During the shutdown itself (its hooks rest and pump) a close request changes
@@ -254,8 +288,7 @@ int ruko_handle_system_messages()
             sdl_screen = SDL_SetVideoMode(e.resize.w, e.resize.h, 32, SDL_OPENGL | SDL_RESIZABLE);
             ruko_glViewport(0, 0, e.resize.w, e.resize.h);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     update_system_cursor();

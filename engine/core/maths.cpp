@@ -17,7 +17,10 @@ static uint32_t step()
     return m_high;
 }
 
-int ruko_rand() { return (int)step(); }
+int ruko_rand()
+{
+    return (int)step();
+}
 
 int ruko_random(unsigned n)
 {
@@ -72,8 +75,14 @@ int32_t ruko_mangle_int32(int32_t value)
     return (int32_t)t;
 }
 
-int32_t fmul(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) >> 16); }
-int32_t fmul_i(int32_t a, int32_t b) { return fmul(a, b); }
+int32_t fmul(int32_t a, int32_t b)
+{
+    return (int32_t)(((int64_t)a * b) >> 16);
+}
+int32_t fmul_i(int32_t a, int32_t b)
+{
+    return fmul(a, b);
+}
 
 int32_t fdiv(int32_t a, int32_t b)
 {
@@ -86,8 +95,10 @@ static int32_t cos_table[4097];
 static int32_t atan_table[2049];
 static const bool tables_built = [] {
     const double pi = 3.14159265358979323846;
-    for (int i = 0; i <= 4096; i++) cos_table[i] = (int32_t)std::lround(65536.0 * std::cos(i * (pi / 2) / 4096));
-    for (int i = 0; i <= 2048; i++) atan_table[i] = (int32_t)std::lround(std::atan(i / 2048.0) * 65536.0 / (2 * pi));
+    for (int i = 0; i <= 4096; i++)
+        cos_table[i] = (int32_t)std::lround(65536.0 * std::cos(i * (pi / 2) / 4096));
+    for (int i = 0; i <= 2048; i++)
+        atan_table[i] = (int32_t)std::lround(std::atan(i / 2048.0) * 65536.0 / (2 * pi));
     return true;
 }();
 const int32_t *cos_val = cos_table;
@@ -102,7 +113,10 @@ int32_t fcos(int32_t angle)
     return cos_table[i];
 }
 
-int32_t fsin(int32_t angle) { return fcos((int32_t)((uint32_t)angle + 0x4000)); }
+int32_t fsin(int32_t angle)
+{
+    return fcos((int32_t)((uint32_t)angle + 0x4000));
+}
 
 static int32_t atan_lookup(int64_t i)
 {
@@ -176,7 +190,8 @@ void ruko_normalize(float *v)
 
 void ruko_cross_product(const float *a, const float *b, float *out)
 {
-    float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
+    float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2],
+          z = a[0] * b[1] - a[1] * b[0];
     out[0] = x;
     out[1] = y;
     out[2] = z;
@@ -191,7 +206,8 @@ void ruko_get_identity_matrix(float *m)
 void ruko_apply_matrix(const float *m, const float *v, float *out)
 {
     float r[3];
-    for (int i = 0; i < 3; i++) r[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2] + m[9 + i];
+    for (int i = 0; i < 3; i++)
+        r[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2] + m[9 + i];
     std::memcpy(out, r, sizeof r);
 }
 
@@ -213,7 +229,8 @@ void ruko_matrix_mul(const float *a, const float *b, float *out)
         for (int col = 0; col < 3; col++)
             r[3 * row + col] =
                 a[3 * row] * b[col] + a[3 * row + 1] * b[3 + col] + a[3 * row + 2] * b[6 + col];
-        r[9 + row] = a[3 * row] * b[9] + a[3 * row + 1] * b[10] + a[3 * row + 2] * b[11] + a[9 + row];
+        r[9 + row] =
+            a[3 * row] * b[9] + a[3 * row + 1] * b[10] + a[3 * row + 2] * b[11] + a[9 + row];
     }
     std::memcpy(out, r, sizeof r);
 }
@@ -223,22 +240,29 @@ void ruko_get_vector_rotation_matrix(float *m, float *axis, float angle)
     ruko_normalize(axis);
     float x = axis[0], y = axis[1], z = axis[2];
     float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    float r[12] = {t * x * x + c,     t * x * y - s * z, t * x * z + s * y, //
-                   t * x * y + s * z, t * y * y + c,     t * y * z - s * x, //
-                   t * x * z - s * y, t * y * z + s * x, t * z * z + c,     //
-                   0,                 0,                 0};
+    float r[12] = {t * x * x + c,
+                   t * x * y - s * z,
+                   t * x * z + s * y, //
+                   t * x * y + s * z,
+                   t * y * y + c,
+                   t * y * z - s * x, //
+                   t * x * z - s * y,
+                   t * y * z + s * x,
+                   t * z * z + c, //
+                   0,
+                   0,
+                   0};
     std::memcpy(m, r, sizeof r);
 }
 
 // Scale first, then the rotations about x, y and z in that order, then the position.
-void ruko_get_transformation_matrix(float *m, const float *scale, const float *rotation, const float *position)
+void ruko_get_transformation_matrix(float *m, const float *scale, const float *rotation,
+                                    const float *position)
 {
     float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     float result[12];
     ruko_get_identity_matrix(result);
-    for (int i = 0; i < 3; i++) {
-        result[4 * i] = scale ? scale[i] : 1.0f;
-    }
+    for (int i = 0; i < 3; i++) { result[4 * i] = scale ? scale[i] : 1.0f; }
     for (int i = 0; i < 3; i++) {
         float rot[12];
         ruko_get_vector_rotation_matrix(rot, axes[i], rotation ? rotation[i] : 0.0f);

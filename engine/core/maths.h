@@ -41,4 +41,5 @@ void ruko_apply_matrix(const float *m, const float *v, float *out);
 void ruko_apply_matrix_inverse(const float *m, const float *v, float *out);
 void ruko_matrix_mul(const float *a, const float *b, float *out);
 void ruko_get_vector_rotation_matrix(float *m, float *axis, float angle);
-void ruko_get_transformation_matrix(float *m, const float *scale, const float *rotation, const float *position);
+void ruko_get_transformation_matrix(float *m, const float *scale, const float *rotation,
+                                    const float *position);

@@ -38,7 +38,8 @@ static bool parse_int(const std::string &word, int &value)
     return true;
 }
 
-bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &events, std::string &error)
+bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &events,
+                       std::string &error)
 {
     events.clear();
     std::istringstream in(text);
@@ -73,7 +74,8 @@ bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &
         const std::string &cmd = w[1];
         size_t args = w.size() - 2;
         if (cmd == "move") {
-            if (args != 2 || !parse_int(w[2], ev.a) || !parse_int(w[3], ev.b)) return fail("move takes X Y");
+            if (args != 2 || !parse_int(w[2], ev.a) || !parse_int(w[3], ev.b))
+                return fail("move takes X Y");
             ev.kind = SCRIPT_MOVE;
         } else if (cmd == "down" || cmd == "up") {
             ev.kind = cmd == "down" ? SCRIPT_DOWN : SCRIPT_UP;
@@ -89,13 +91,18 @@ bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &
                 return fail("key takes CODE [CHAR]");
             ev.kind = SCRIPT_KEY;
             // Printable keys and Backspace, Tab, Return, Escape and Delete type their own code.
-            ev.b = (ev.a >= 32 && ev.a <= 127) || ev.a == 8 || ev.a == 9 || ev.a == 13 || ev.a == 27 ? ev.a : 0;
+            ev.b = (ev.a >= 32 && ev.a <= 127) || ev.a == 8 || ev.a == 9 || ev.a == 13 || ev.a == 27
+                       ? ev.a
+                       : 0;
             if (args == 2) {
-                if (w[3].size() == 1 && !(w[3][0] >= '0' && w[3][0] <= '9')) ev.b = static_cast<unsigned char>(w[3][0]);
-                else if (!parse_int(w[3], ev.b) || ev.b < 0 || ev.b > 65535) return fail("bad typed character");
+                if (w[3].size() == 1 && !(w[3][0] >= '0' && w[3][0] <= '9'))
+                    ev.b = static_cast<unsigned char>(w[3][0]);
+                else if (!parse_int(w[3], ev.b) || ev.b < 0 || ev.b > 65535)
+                    return fail("bad typed character");
             }
         } else if (cmd == "keyup") {
-            if (args != 1 || !parse_int(w[2], ev.a) || ev.a < 0 || ev.a > 511) return fail("keyup takes CODE");
+            if (args != 1 || !parse_int(w[2], ev.a) || ev.a < 0 || ev.a > 511)
+                return fail("keyup takes CODE");
             ev.kind = SCRIPT_KEYUP;
         } else if (cmd == "close") {
             if (args != 0) return fail("too many words");
@@ -188,7 +195,8 @@ int ruko_script_parse_args(int *argc, char **argv)
 
 void ruko_script_stop()
 {
-    if (ruko_time_source == ruko_script_time && saved_time_source) ruko_time_source = saved_time_source;
+    if (ruko_time_source == ruko_script_time && saved_time_source)
+        ruko_time_source = saved_time_source;
     ruko_script_active = 0;
     ruko_timedemo = 0;
     script_events.clear();
@@ -221,32 +229,23 @@ static void script_quit()
 
 void ruko_script_pump()
 {
-    while (script_next < script_events.size() && script_events[script_next].frame <= ruko_script_frame) {
+    while (script_next < script_events.size() &&
+           script_events[script_next].frame <= ruko_script_frame) {
         const ruko_script_event &ev = script_events[script_next++];
         switch (ev.kind) {
         case SCRIPT_MOVE:
             script_mouse_x = ev.a;
             script_mouse_y = ev.b;
             break;
-        case SCRIPT_DOWN:
-            script_buttons |= ev.a;
-            break;
-        case SCRIPT_UP:
-            script_buttons &= ~ev.a;
-            break;
-        case SCRIPT_KEY:
-            ruko_input_key_down(ev.a, ev.b, 0);
-            break;
-        case SCRIPT_KEYUP:
-            ruko_input_key_up(ev.a);
-            break;
-        case SCRIPT_CLOSE:
-            script_quit();
-            break;
+        case SCRIPT_DOWN: script_buttons |= ev.a; break;
+        case SCRIPT_UP: script_buttons &= ~ev.a; break;
+        case SCRIPT_KEY: ruko_input_key_down(ev.a, ev.b, 0); break;
+        case SCRIPT_KEYUP: ruko_input_key_up(ev.a); break;
+        case SCRIPT_CLOSE: script_quit(); break;
         case SCRIPT_SNAP:
             if (ruko_save_tga(ev.file.c_str(), ruko_back_page, 0) != 0) {
-                std::snprintf(ruko_debug_string, sizeof ruko_debug_string, "script: cannot write %s\n",
-                              ev.file.c_str());
+                std::snprintf(ruko_debug_string, sizeof ruko_debug_string,
+                              "script: cannot write %s\n", ev.file.c_str());
                 ruko_debug(ruko_debug_string);
             }
             break;
@@ -267,10 +266,12 @@ void ruko_script_finish()
 {
     if (!ruko_script_active || script_finished || !ruko_timedemo) return;
     script_finished = true;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - script_started).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - script_started).count();
     double fps = seconds > 0 ? ruko_script_frame / seconds : 0.0;
     char line[160];
-    std::snprintf(line, sizeof line, "timedemo: %d frames %.3f seconds %.1f fps\n", ruko_script_frame, seconds, fps);
+    std::snprintf(line, sizeof line, "timedemo: %d frames %.3f seconds %.1f fps\n",
+                  ruko_script_frame, seconds, fps);
     std::fputs(line, stdout);
     std::fflush(stdout);
     ruko_debug(line);

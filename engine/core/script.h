@@ -41,7 +41,8 @@ extern int ruko_script_frame;  // pump calls so far
 extern int ruko_script_end_quits; // 1: the end of the script is a close request (tests clear it)
 
 // Parses a script. On a malformed line returns false and sets error to a message naming the line.
-bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &events, std::string &error);
+bool ruko_script_parse(const std::string &text, std::vector<ruko_script_event> &events,
+                       std::string &error);
 // Loads a script file and switches the engine to it; returns 0, or 1 with the reason on stderr.
 int ruko_script_start(const char *path, int timedemo);
 // The same from a text in memory (tests).

@@ -46,10 +46,8 @@ int ruko_find_first(const char *path, const char *pattern, ruko_find_data *find,
 {
     if (!find) return 1;
     copy_text(find->path, sizeof find->path, path);
-    if (pattern && pattern[0] == '*')
-        copy_text(find->ext, sizeof find->ext, pattern + 1);
-    else
-        find->ext[0] = 0;
+    if (pattern && pattern[0] == '*') copy_text(find->ext, sizeof find->ext, pattern + 1);
+    else find->ext[0] = 0;
     find->ext_len = (int)std::strlen(find->ext);
     find->mask = mask;
     find->dir = path ? opendir(path) : nullptr;
@@ -115,7 +113,8 @@ int ruko_mkdir(const char *path)
 static char *join_into(char *output, const std::string &folder, const char *name)
 {
     if (!output) return output;
-    std::string whole = folder.empty() ? std::string(name ? name : "") : folder + "/" + (name ? name : "");
+    std::string whole =
+        folder.empty() ? std::string(name ? name : "") : folder + "/" + (name ? name : "");
     copy_text(output, 512, whole.c_str());
     return output;
 }
@@ -169,7 +168,8 @@ static std::string user_dir(const char *key, const std::string &home)
         if (std::strncmp(line, key, key_len) != 0 || line[key_len] != '=') continue;
         std::string value = line + key_len + 1;
         while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
         while (value.size() > 1 && value.back() == '/') value.pop_back();
         if (!value.empty() && value[0] == '/') result = value;
@@ -198,7 +198,8 @@ char *ruko_prefix_with_program_path(const char *name, char *output)
     for (const char *p = ruko_argv0; *p; p++)
         if (*p == '/' || *p == '\\') sep = p;
     if (!sep) return join_into(output, "", name);
-    std::string whole = std::string(ruko_argv0, (size_t)(sep - ruko_argv0)) + "/" + (name ? name : "");
+    std::string whole =
+        std::string(ruko_argv0, (size_t)(sep - ruko_argv0)) + "/" + (name ? name : "");
     copy_text(output, 512, whole.c_str());
     return output;
 }

@@ -60,8 +60,8 @@ void ruko_create_osx_launch_html_string(const char *address, char *output, int o
 // /dev/null). Waits at most timeout_ms (a negative value waits for ever); returns the
 // exit status, -1 when it could not be started, -2 when it was still running: with
 // kill_on_timeout it is then killed, else it is left to run and reaped later.
-int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *stdout_path, int timeout_ms,
-                  bool kill_on_timeout);
+int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *stdout_path,
+                  int timeout_ms, bool kill_on_timeout);
 
 ruko_thread *ruko_create_thread(int (*function)(void *));
 // Waits for the thread to end (no caller of the game makes threads) and frees the record.

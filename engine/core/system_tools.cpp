@@ -28,13 +28,12 @@ static void reap_finished_tools()
         int status;
         if (waitpid(running_tools[i], &status, WNOHANG) != 0)
             running_tools.erase(running_tools.begin() + (long)i);
-        else
-            i++;
+        else i++;
     }
 }
 
-int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *stdout_path, int timeout_ms,
-                  bool kill_on_timeout)
+int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *stdout_path,
+                  int timeout_ms, bool kill_on_timeout)
 {
     if (!argv || !argv[0]) return -1;
     reap_finished_tools();
@@ -54,7 +53,8 @@ int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *s
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     pid_t pid;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
+    int spawned =
+        posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in);
     close(out);
@@ -107,7 +107,8 @@ static const clip_tool wayland_tools[] = {
     {{"wl-copy", nullptr}, {"wl-paste", "--no-newline", nullptr}},
 };
 static const clip_tool x11_tools[] = {
-    {{"xclip", "-selection", "clipboard", nullptr}, {"xclip", "-selection", "clipboard", "-o", nullptr}},
+    {{"xclip", "-selection", "clipboard", nullptr},
+     {"xclip", "-selection", "clipboard", "-o", nullptr}},
     {{"xsel", "--clipboard", "--input", nullptr}, {"xsel", "--clipboard", "--output", nullptr}},
 };
 
@@ -118,10 +119,8 @@ static std::vector<const clip_tool *> clipboard_tools()
     char driver[64] = "";
     if (!SDL_VideoDriverName(driver, sizeof driver)) driver[0] = 0;
     bool wayland_first;
-    if (std::strcmp(driver, "wayland") == 0)
-        wayland_first = true;
-    else if (std::strcmp(driver, "x11") == 0)
-        wayland_first = false;
+    if (std::strcmp(driver, "wayland") == 0) wayland_first = true;
+    else if (std::strcmp(driver, "x11") == 0) wayland_first = false;
     else {
         const char *wl = std::getenv("WAYLAND_DISPLAY");
         const char *x = std::getenv("DISPLAY");
@@ -158,8 +157,9 @@ int ruko_load_clipboard_from_file(const char *path)
         // Still running after the wait: it owns the selection and serves it.
         if (r == 0 || r == -2) return 0;
     }
-    ruko_debug(any ? "ruko_load_clipboard_from_file: the clipboard tool failed\n"
-                   : "ruko_load_clipboard_from_file: no clipboard tool found (wl-copy, xclip or xsel)\n");
+    ruko_debug(
+        any ? "ruko_load_clipboard_from_file: the clipboard tool failed\n"
+            : "ruko_load_clipboard_from_file: no clipboard tool found (wl-copy, xclip or xsel)\n");
     return -1;
 }
 
@@ -184,8 +184,9 @@ int ruko_save_clipboard_to_file(const char *path)
     }
     // A failed or empty paste leaves the file empty.
     if (FILE *f = std::fopen(path, "wb")) std::fclose(f);
-    ruko_debug(any ? "ruko_save_clipboard_to_file: nothing to paste\n"
-                   : "ruko_save_clipboard_to_file: no clipboard tool found (wl-paste, xclip or xsel)\n");
+    ruko_debug(
+        any ? "ruko_save_clipboard_to_file: nothing to paste\n"
+            : "ruko_save_clipboard_to_file: no clipboard tool found (wl-paste, xclip or xsel)\n");
     return any ? 1 : -1;
 }
 

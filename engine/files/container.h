@@ -4,35 +4,35 @@
 
 // Item types held in a pod's `types` array.
 enum {
-    CPOD_NONE = 0,      // free slot
-    CPOD_VALUE = 1,     // a plain value, or a used record of a pea pod
-    CPOD_MEMORY = 2,    // a heap block, released with ruko_free
-    CPOD_POD = 3,       // a nested pod
-    CPOD_BITMAP = 4,    // ruko_bitmap
-    CPOD_PALETTE = 5,   // a 768-byte palette block
-    CPOD_MODEL = 6,     // ruko_model
-    CPOD_MATERIAL = 7,  // ruko_material
-    CPOD_ANIM = 8,      // ruko_anim
-    CPOD_SOUND = 9,     // csound
-    CPOD_VOXMAP = 10,   // ruko_voxmap
-    CPOD_SYNTH = 11,    // ruko_synth
-    CPOD_FILE = 12,     // an embedded file: a named memory ruko_file
-    CPOD_USER = 100,    // application kinds, released by the destroy-item hook
+    CPOD_NONE = 0,     // free slot
+    CPOD_VALUE = 1,    // a plain value, or a used record of a pea pod
+    CPOD_MEMORY = 2,   // a heap block, released with ruko_free
+    CPOD_POD = 3,      // a nested pod
+    CPOD_BITMAP = 4,   // ruko_bitmap
+    CPOD_PALETTE = 5,  // a 768-byte palette block
+    CPOD_MODEL = 6,    // ruko_model
+    CPOD_MATERIAL = 7, // ruko_material
+    CPOD_ANIM = 8,     // ruko_anim
+    CPOD_SOUND = 9,    // csound
+    CPOD_VOXMAP = 10,  // ruko_voxmap
+    CPOD_SYNTH = 11,   // ruko_synth
+    CPOD_FILE = 12,    // an embedded file: a named memory ruko_file
+    CPOD_USER = 100,   // application kinds, released by the destroy-item hook
 };
 
 // A numbered container of typed items. Slots are addressed by number; `order` keeps the
 // used slots packed at positions 0 to count - 1 so that add and delete are constant time.
 struct cpod {
-    void **items;      // the item in each slot; for a pea pod the address of record i
-    int32_t *types;    // item type of each slot, CPOD_NONE when free
-    int32_t *order;    // position -> slot; the next free slot is order[count]
-    int32_t *where;    // slot -> position (the inverse of order)
+    void **items;   // the item in each slot; for a pea pod the address of record i
+    int32_t *types; // item type of each slot, CPOD_NONE when free
+    int32_t *order; // position -> slot; the next free slot is order[count]
+    int32_t *where; // slot -> position (the inverse of order)
     int32_t count;
     int32_t capacity;
     int32_t is_pea;
     int32_t pea_size;
-    char name[32];     // set from a pod file's CPOD chunk, empty otherwise
-    void *pea_block;   // a pea pod's record block (record i at pea_block + i * pea_size)
+    char name[32];   // set from a pod file's CPOD chunk, empty otherwise
+    void *pea_block; // a pea pod's record block (record i at pea_block + i * pea_size)
 };
 
 // A pod set: the loaded archive, one pod (or null) per entry.

@@ -100,10 +100,8 @@ int ruko_fwrite(const void *buffer, int size, int count, ruko_file *stream)
         if (room <= 0) return 0;
         if (n > room) n = room;
     }
-    if (buffer)
-        std::memcpy(stream->data + stream->pos, buffer, (size_t)n);
-    else
-        std::memset(stream->data + stream->pos, 0, (size_t)n);
+    if (buffer) std::memcpy(stream->data + stream->pos, buffer, (size_t)n);
+    else std::memset(stream->data + stream->pos, 0, (size_t)n);
     stream->pos += (int32_t)n;
     return (int)n;
 }
@@ -128,7 +126,8 @@ int ruko_feof(ruko_file *stream)
 int ruko_fseek(ruko_file *stream, int offset, int whence)
 {
     if (!stream || whence != SEEK_CUR) return 0;
-    if (stream->kind == RUKO_FILE_DISK) return stream->fp ? std::fseek(stream->fp, offset, SEEK_CUR) : 0;
+    if (stream->kind == RUKO_FILE_DISK)
+        return stream->fp ? std::fseek(stream->fp, offset, SEEK_CUR) : 0;
     if (stream->kind == RUKO_FILE_MEMORY) stream->pos += offset;
     return 0;
 }
@@ -150,15 +149,39 @@ static int write_le(uint32_t value, int bytes, ruko_file *stream)
     return ruko_fwrite(b, 1, bytes, stream);
 }
 
-uint16_t ruko_fread_uint16(ruko_file *stream) { return (uint16_t)read_le(stream, 2); }
-int16_t ruko_fread_int16(ruko_file *stream) { return (int16_t)read_le(stream, 2); }
-uint32_t ruko_fread_uint32(ruko_file *stream) { return read_le(stream, 4); }
-int32_t ruko_fread_int32(ruko_file *stream) { return (int32_t)read_le(stream, 4); }
-float ruko_fread_float(ruko_file *stream) { return std::bit_cast<float>(read_le(stream, 4)); }
+uint16_t ruko_fread_uint16(ruko_file *stream)
+{
+    return (uint16_t)read_le(stream, 2);
+}
+int16_t ruko_fread_int16(ruko_file *stream)
+{
+    return (int16_t)read_le(stream, 2);
+}
+uint32_t ruko_fread_uint32(ruko_file *stream)
+{
+    return read_le(stream, 4);
+}
+int32_t ruko_fread_int32(ruko_file *stream)
+{
+    return (int32_t)read_le(stream, 4);
+}
+float ruko_fread_float(ruko_file *stream)
+{
+    return std::bit_cast<float>(read_le(stream, 4));
+}
 
-int ruko_fwrite_uint16(uint16_t value, ruko_file *stream) { return write_le(value, 2, stream); }
-int ruko_fwrite_int32(int32_t value, ruko_file *stream) { return write_le((uint32_t)value, 4, stream); }
-int ruko_fwrite_uint32(uint32_t value, ruko_file *stream) { return write_le(value, 4, stream); }
+int ruko_fwrite_uint16(uint16_t value, ruko_file *stream)
+{
+    return write_le(value, 2, stream);
+}
+int ruko_fwrite_int32(int32_t value, ruko_file *stream)
+{
+    return write_le((uint32_t)value, 4, stream);
+}
+int ruko_fwrite_uint32(uint32_t value, ruko_file *stream)
+{
+    return write_le(value, 4, stream);
+}
 int ruko_fwrite_float(float value, ruko_file *stream)
 {
     return write_le(std::bit_cast<uint32_t>(value), 4, stream);
@@ -166,17 +189,25 @@ int ruko_fwrite_float(float value, ruko_file *stream)
 
 uint16_t ruko_fix_uint16(uint16_t value)
 {
-    if constexpr (std::endian::native == std::endian::big) return (uint16_t)((value >> 8) | (value << 8));
+    if constexpr (std::endian::native == std::endian::big)
+        return (uint16_t)((value >> 8) | (value << 8));
     return value;
 }
-int16_t ruko_fix_int16(int16_t value) { return (int16_t)ruko_fix_uint16((uint16_t)value); }
+int16_t ruko_fix_int16(int16_t value)
+{
+    return (int16_t)ruko_fix_uint16((uint16_t)value);
+}
 uint32_t ruko_fix_uint32(uint32_t value)
 {
     if constexpr (std::endian::native == std::endian::big)
-        return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+        return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) |
+               (value << 24);
     return value;
 }
-int32_t ruko_fix_int32(int32_t value) { return (int32_t)ruko_fix_uint32((uint32_t)value); }
+int32_t ruko_fix_int32(int32_t value)
+{
+    return (int32_t)ruko_fix_uint32((uint32_t)value);
+}
 
 int ruko_fread_int16s(int16_t *array, int count, ruko_file *stream)
 {
@@ -197,7 +228,8 @@ int ruko_fread_int32s(int32_t *array, int count, ruko_file *stream)
 int ruko_fwrite_int16s(const int16_t *array, int count, ruko_file *stream)
 {
     if (!array || count <= 0) return 0;
-    if constexpr (std::endian::native == std::endian::little) return ruko_fwrite(array, 2, count, stream);
+    if constexpr (std::endian::native == std::endian::little)
+        return ruko_fwrite(array, 2, count, stream);
     int r = 0;
     for (int i = 0; i < count; i++) r += write_le((uint16_t)array[i], 2, stream);
     return stream && stream->kind == RUKO_FILE_DISK ? r / 2 : r;
@@ -206,7 +238,8 @@ int ruko_fwrite_int16s(const int16_t *array, int count, ruko_file *stream)
 int ruko_fwrite_int32s(const int32_t *array, int count, ruko_file *stream)
 {
     if (!array || count <= 0) return 0;
-    if constexpr (std::endian::native == std::endian::little) return ruko_fwrite(array, 4, count, stream);
+    if constexpr (std::endian::native == std::endian::little)
+        return ruko_fwrite(array, 4, count, stream);
     int r = 0;
     for (int i = 0; i < count; i++) r += write_le((uint32_t)array[i], 4, stream);
     return stream && stream->kind == RUKO_FILE_DISK ? r / 4 : r;
@@ -238,13 +271,23 @@ char *ruko_fgets_sensitive(char *buffer, int length, ruko_file *stream)
 char *ruko_fgets(char *buffer, int length, ruko_file *stream)
 {
     if (!stream || !buffer || length <= 0) return nullptr;
-    if (stream->kind == RUKO_FILE_DISK) return stream->fp ? std::fgets(buffer, length, stream->fp) : nullptr;
+    if (stream->kind == RUKO_FILE_DISK)
+        return stream->fp ? std::fgets(buffer, length, stream->fp) : nullptr;
     return ruko_fgets_sensitive(buffer, length, stream);
 }
 
-void *ruko_malloc(size_t size) { return std::malloc(size); }
-void *ruko_realloc(void *block, size_t size) { return std::realloc(block, size); }
-void ruko_free(void *block) { std::free(block); }
+void *ruko_malloc(size_t size)
+{
+    return std::malloc(size);
+}
+void *ruko_realloc(void *block, size_t size)
+{
+    return std::realloc(block, size);
+}
+void ruko_free(void *block)
+{
+    std::free(block);
+}
 
 int ruko_fprintf(ruko_file *stream, const char *format, ...)
 {

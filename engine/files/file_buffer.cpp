@@ -38,7 +38,10 @@ uint8_t *cbuffer_add_uint8(cbuffer *buffer, uint8_t value)
     return buffer->data + buffer->pos - 1;
 }
 
-int cbuffer_add_int32(cbuffer *buffer, int32_t value) { return ruko_fwrite_int32(value, buffer); }
+int cbuffer_add_int32(cbuffer *buffer, int32_t value)
+{
+    return ruko_fwrite_int32(value, buffer);
+}
 
 void *cbuffer_add_data(cbuffer *buffer, const void *bytes, int32_t length)
 {
@@ -60,7 +63,10 @@ uint8_t cbuffer_get_uint8(cbuffer *buffer)
     return buffer->data[buffer->pos++];
 }
 
-void ruko_destroy_buffer(cbuffer *buffer) { ruko_fclose(buffer); }
+void ruko_destroy_buffer(cbuffer *buffer)
+{
+    ruko_fclose(buffer);
+}
 
 void ruko_fix_backslashes(char *path)
 {
@@ -69,7 +75,10 @@ void ruko_fix_backslashes(char *path)
         if (*path == '\\') *path = '/';
 }
 
-static bool is_separator(char c) { return c == '/' || c == '\\'; }
+static bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 void ruko_unroll_filename(const char *source, char *destination, size_t destination_size)
 {
@@ -93,7 +102,9 @@ void ruko_unroll_filename(const char *source, char *destination, size_t destinat
             } else if (n == 2 && p[0] == '.' && p[1] == '.') {
                 if (len > 1) {
                     len--;
-                    while (len > 1 && !is_separator(destination[len - 1]) && destination[len - 1] != ':') len--;
+                    while (len > 1 && !is_separator(destination[len - 1]) &&
+                           destination[len - 1] != ':')
+                        len--;
                     destination[len] = 0;
                 }
             } else if (n == 1 && p[0] == '~') {
@@ -113,7 +124,8 @@ void ruko_unroll_filename(const char *source, char *destination, size_t destinat
     }
 }
 
-static const char int6_alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZ01234_abcdefghijklmnopqrstuvwxyz56789";
+static const char int6_alphabet[] =
+    ".ABCDEFGHIJKLMNOPQRSTUVWXYZ01234_abcdefghijklmnopqrstuvwxyz56789";
 
 int ruko_int6_to_ascii(int value)
 {
@@ -183,10 +195,16 @@ int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_
     for (;;) {
         if (used == cap) {
             // Results are addressed with 32-bit lengths; anything larger is refused.
-            if (cap >= (size_t)INT32_MAX) { r = Z_MEM_ERROR; break; }
+            if (cap >= (size_t)INT32_MAX) {
+                r = Z_MEM_ERROR;
+                break;
+            }
             size_t grown = cap * 2 > (size_t)INT32_MAX ? (size_t)INT32_MAX : cap * 2;
             auto *bigger = static_cast<uint8_t *>(std::realloc(out, grown));
-            if (!bigger) { r = Z_MEM_ERROR; break; }
+            if (!bigger) {
+                r = Z_MEM_ERROR;
+                break;
+            }
             out = bigger;
             cap = grown;
         }
@@ -196,7 +214,10 @@ int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_
         used = cap - z.avail_out;
         if (r == Z_STREAM_END) break;
         if (r != Z_OK) break;
-        if (z.avail_in == 0 && z.avail_out != 0) { r = Z_DATA_ERROR; break; } // truncated stream
+        if (z.avail_in == 0 && z.avail_out != 0) {
+            r = Z_DATA_ERROR;
+            break;
+        } // truncated stream
     }
     inflateEnd(&z);
     if (r != Z_STREAM_END) {

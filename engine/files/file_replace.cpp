@@ -38,8 +38,8 @@ ruko_file *ruko_fopen_replace(const char *path)
     size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return nullptr;
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                       base + ".XXXXXX";
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                       "." + base + ".XXXXXX";
     if (injected_failure()) return nullptr;
     // mkostemp creates the file exclusively with mode 0600.
     int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -48,7 +48,8 @@ ruko_file *ruko_fopen_replace(const char *path)
     auto *f = static_cast<ruko_file *>(std::calloc(1, sizeof(ruko_file)));
     char *t1 = strdup(target.c_str()), *t2 = strdup(temp.c_str());
     if (!fp || !f || !t1 || !t2) {
-        if (fp) std::fclose(fp); else close(fd);
+        if (fp) std::fclose(fp);
+        else close(fd);
         unlink(temp.c_str());
         std::free(f);
         std::free(t1);
@@ -138,10 +139,8 @@ int ruko_fclose(ruko_file *stream)
     if (!stream) return 0;
     int result = 0;
     if (stream->kind == RUKO_FILE_DISK && stream->fp) {
-        if (stream->replace_target)
-            result = commit_replacement(stream);
-        else
-            result = std::fclose(stream->fp) == 0 ? 0 : -1;
+        if (stream->replace_target) result = commit_replacement(stream);
+        else result = std::fclose(stream->fp) == 0 ? 0 : -1;
     } else if (stream->kind == RUKO_FILE_MEMORY && stream->capacity) {
         std::free(stream->data);
     }

@@ -21,12 +21,11 @@ uint8_t read_byte(ruko_file *f)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 ruko_bitmap *ruko_load_tga(const char *path, int frisky)
 {
-    if (!path)
-        return nullptr;
+    if (!path) return nullptr;
     ruko_debugf("ruko_load_tga %s ", path);
     ruko_file *f = frisky ? ruko_fopen_frisky(path, "rb") : ruko_fopen(path, "rb");
     if (!f) {
@@ -40,8 +39,7 @@ ruko_bitmap *ruko_load_tga(const char *path, int frisky)
 
 ruko_bitmap *ruko_read_tga(ruko_file *f)
 {
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     const int id_length = read_byte(f);
     const int map_type = read_byte(f);
     const int image_type = read_byte(f);
@@ -50,17 +48,16 @@ ruko_bitmap *ruko_read_tga(ruko_file *f)
         ruko_debug("failed\n");
         return nullptr;
     }
-    ruko_fread_uint16(f);  // first colour map entry: entries are stored from 0
+    ruko_fread_uint16(f); // first colour map entry: entries are stored from 0
     const int map_length = ruko_fread_uint16(f);
     const int map_bits = read_byte(f);
-    ruko_fread_uint16(f);  // origin
+    ruko_fread_uint16(f); // origin
     ruko_fread_uint16(f);
     const int w = ruko_fread_uint16(f);
     const int h = ruko_fread_uint16(f);
     const int bpp = read_byte(f);
     const int descriptor = read_byte(f);
-    if (id_length)
-        ruko_fseek(f, id_length, 1);
+    if (id_length) ruko_fseek(f, id_length, 1);
     if ((bpp != 8 && bpp != 32) || w < 1 || h < 1 || w > max_side || h > max_side ||
         map_length > 256) {
         ruko_debug("failed\n");
@@ -98,11 +95,11 @@ ruko_bitmap *ruko_read_tga(ruko_file *f)
             uint32_t *out = (uint32_t *)bmp->line[y];
             for (int x = 0; x < w; x++) {
                 const uint8_t *p = &row[(size_t)x * 4];
-                out[x] = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+                out[x] =
+                    ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
             }
         }
-        if (got < row_bytes)
-            break;
+        if (got < row_bytes) break;
     }
     ruko_debug("ok\n");
     return bmp;
@@ -110,22 +107,20 @@ ruko_bitmap *ruko_read_tga(ruko_file *f)
 
 int ruko_save_tga(const char *path, ruko_bitmap *bmp, int frisky)
 {
-    if (!path)
-        return 1;
+    if (!path) return 1;
     ruko_debugf("ruko_save_tga %s\n", path);
     if (!bmp || !bmp->line || (bmp->depth != 8 && bmp->depth != 32) || bmp->w > 65535 ||
         bmp->h > 65535)
         return 1;
     // The picture replaces an older file only once it is completely written.
     ruko_file *f = frisky ? ruko_fopen_frisky_replace(path) : ruko_fopen_replace(path);
-    if (!f)
-        return 1;
+    if (!f) return 1;
     const bool mapped = bmp->depth == 8;
     uint8_t header[18] = {};
     header[1] = mapped ? 1 : 0;
     header[2] = mapped ? 1 : 2;
     header[5] = 0;
-    header[6] = mapped ? 1 : 0;  // 256 entries
+    header[6] = mapped ? 1 : 0; // 256 entries
     header[7] = mapped ? 24 : 0;
     header[12] = (uint8_t)(bmp->w & 255);
     header[13] = (uint8_t)(bmp->w >> 8);
@@ -158,8 +153,7 @@ int ruko_save_tga(const char *path, ruko_bitmap *bmp, int frisky)
         }
         ruko_fwrite(row.data(), 1, bmp->w * 4, f);
     }
-    if (ruko_fclose(f) != 0)
-        return 1;
+    if (ruko_fclose(f) != 0) return 1;
     ruko_debugf("saved %s\n", path);
     return 0;
 }

@@ -18,8 +18,14 @@ int ruko_pod_version = -1;
 ruko_load_item_hook ruko_load_item_func = nullptr;
 ruko_save_item_hook ruko_save_item_func = nullptr;
 
-void ruko_set_load_item_func(ruko_load_item_hook hook) { ruko_load_item_func = hook; }
-void ruko_set_save_item_func(ruko_save_item_hook hook) { ruko_save_item_func = hook; }
+void ruko_set_load_item_func(ruko_load_item_hook hook)
+{
+    ruko_load_item_func = hook;
+}
+void ruko_set_save_item_func(ruko_save_item_hook hook)
+{
+    ruko_save_item_func = hook;
+}
 
 namespace {
 
@@ -30,25 +36,25 @@ constexpr int MAX_SIDE = 32768;
 // more than this much output per input byte cannot be genuine.
 constexpr int64_t MAX_INFLATE_RATIO = 1040;
 
-bool is_id(const char *id, const char *want) { return memcmp(id, want, 4) == 0; }
+bool is_id(const char *id, const char *want)
+{
+    return memcmp(id, want, 4) == 0;
+}
 
 // ---- reading -------------------------------------------------------------------------
 
 struct reader {
     ruko_file *f;
-    bool bad = false;  // a check failed; the pod ends here
+    bool bad = false; // a check failed; the pod ends here
 };
 
 // Bytes the stream still holds after its position.
 int64_t remaining(ruko_file *f)
 {
-    if (f->kind == RUKO_FILE_MEMORY)
-        return f->pos < f->size ? int64_t(f->size) - f->pos : 0;
-    if (f->kind != RUKO_FILE_DISK || !f->fp)
-        return 0;
+    if (f->kind == RUKO_FILE_MEMORY) return f->pos < f->size ? int64_t(f->size) - f->pos : 0;
+    if (f->kind != RUKO_FILE_DISK || !f->fp) return 0;
     long here = ftell(f->fp);
-    if (here < 0 || fseek(f->fp, 0, SEEK_END) != 0)
-        return 0;
+    if (here < 0 || fseek(f->fp, 0, SEEK_END) != 0) return 0;
     long end = ftell(f->fp);
     fseek(f->fp, here, SEEK_SET);
     return end > here ? int64_t(end) - here : 0;
@@ -57,40 +63,35 @@ int64_t remaining(ruko_file *f)
 // Fails the chunk unless n bytes are left to read.
 bool need(reader &r, int64_t n)
 {
-    if (r.bad || n < 0 || n > remaining(r.f))
-        r.bad = true;
+    if (r.bad || n < 0 || n > remaining(r.f)) r.bad = true;
     return !r.bad;
 }
 
 bool read_bytes(reader &r, void *dst, int64_t n)
 {
-    if (!need(r, n))
-        return false;
-    if (n > 0 && ruko_fread(dst, 1, (int)n, r.f) != (int)n)
-        r.bad = true;
+    if (!need(r, n)) return false;
+    if (n > 0 && ruko_fread(dst, 1, (int)n, r.f) != (int)n) r.bad = true;
     return !r.bad;
 }
 
 int32_t rd32(reader &r)
 {
     uint8_t b[4] = {0, 0, 0, 0};
-    if (!read_bytes(r, b, 4))
-        return 0;
-    return (int32_t)(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    if (!read_bytes(r, b, 4)) return 0;
+    return (int32_t)(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                     uint32_t(b[3]) << 24);
 }
 
 int16_t rd16(reader &r)
 {
     uint8_t b[2] = {0, 0};
-    if (!read_bytes(r, b, 2))
-        return 0;
+    if (!read_bytes(r, b, 2)) return 0;
     return (int16_t)(uint16_t(b[0]) | uint16_t(b[1]) << 8);
 }
 
 void skip(reader &r, int64_t n)
 {
-    if (need(r, n) && n > 0)
-        ruko_fseek(r.f, (int)n, 1);
+    if (need(r, n) && n > 0) ruko_fseek(r.f, (int)n, 1);
 }
 
 // Little-endian 32-bit words in place.
@@ -98,7 +99,8 @@ void words_from_le(void *p, int64_t count)
 {
     uint8_t *b = (uint8_t *)p;
     for (int64_t i = 0; i < count; i++, b += 4) {
-        uint32_t v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        uint32_t v =
+            uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         memcpy(b, &v, 4);
     }
 }
@@ -128,20 +130,19 @@ void halves_from_le(void *p, int64_t count)
 // Reads the words of a 32-bit table from the file's byte order.
 bool read_words(reader &r, int32_t *dst, int64_t count)
 {
-    if (!read_bytes(r, dst, count * 4))
-        return false;
+    if (!read_bytes(r, dst, count * 4)) return false;
     words_from_le(dst, count);
     return true;
 }
 
 // Inflates exactly `size` bytes into dst. A stream with more output than that fails the
 // chunk; a stream that is itself broken leaves whatever it produced and the rest cleared.
-bool inflate_into(reader &r, uint8_t *dst, int64_t size, const std::vector<uint8_t> &src, uLong *produced)
+bool inflate_into(reader &r, uint8_t *dst, int64_t size, const std::vector<uint8_t> &src,
+                  uLong *produced)
 {
     z_stream z{};
     *produced = 0;
-    if (inflateInit(&z) != Z_OK)
-        return true;
+    if (inflateInit(&z) != Z_OK) return true;
     z.next_in = (Bytef *)src.data();
     z.avail_in = (uInt)src.size();
     z.next_out = dst;
@@ -154,8 +155,7 @@ bool inflate_into(reader &r, uint8_t *dst, int64_t size, const std::vector<uint8
         z.next_out = &extra;
         z.avail_out = 1;
         rc = inflate(&z, Z_FINISH);
-        if (z.avail_out == 0)
-            r.bad = true;
+        if (z.avail_out == 0) r.bad = true;
     }
     inflateEnd(&z);
     return !r.bad;
@@ -163,8 +163,7 @@ bool inflate_into(reader &r, uint8_t *dst, int64_t size, const std::vector<uint8
 
 bool pixel_block_ok(int w, int h, int bytes_per, int64_t *size)
 {
-    if (w < 0 || h < 0 || w > MAX_SIDE || h > MAX_SIDE)
-        return false;
+    if (w < 0 || h < 0 || w > MAX_SIDE || h > MAX_SIDE) return false;
     *size = int64_t(w) * h * bytes_per;
     return *size <= MAX_BLOCK;
 }
@@ -172,23 +171,18 @@ bool pixel_block_ok(int w, int h, int bytes_per, int64_t *size)
 // Reads the packed block that CBMP/CVMP store raw and cBMP/cVMP store deflated.
 bool read_block(reader &r, uint8_t *dst, int64_t size, bool compressed, bool log_sizes)
 {
-    if (!compressed)
-        return read_bytes(r, dst, size);
+    if (!compressed) return read_bytes(r, dst, size);
     int32_t c = rd32(r);
     if (r.bad || c < 0 || !need(r, c) || size > MAX_INFLATE_RATIO * c + 64) {
         r.bad = true;
         return false;
     }
-    if (log_sizes)
-        ruko_debugf("complen %d\n", c);
+    if (log_sizes) ruko_debugf("complen %d\n", c);
     std::vector<uint8_t> packed((size_t)c);
-    if (!read_bytes(r, packed.data(), c))
-        return false;
+    if (!read_bytes(r, packed.data(), c)) return false;
     uLong produced = 0;
-    if (!inflate_into(r, dst, size, packed, &produced))
-        return false;
-    if (log_sizes)
-        ruko_debugf("destlen %d\n", (int)produced);
+    if (!inflate_into(r, dst, size, packed, &produced)) return false;
+    if (log_sizes) ruko_debugf("destlen %d\n", (int)produced);
     return true;
 }
 
@@ -201,8 +195,7 @@ ruko_bitmap *read_bitmap(reader &r, bool compressed)
         r.bad = true;
         return nullptr;
     }
-    if (!compressed && !need(r, size))
-        return nullptr;
+    if (!compressed && !need(r, size)) return nullptr;
     ruko_bitmap *bmp = ruko_create_bitmap(w, h, d);
     bmp->flags = flags;
     // Rows are read into one packed block and copied through the line table.
@@ -211,11 +204,9 @@ ruko_bitmap *read_bitmap(reader &r, bool compressed)
         ruko_destroy_bitmap(bmp);
         return nullptr;
     }
-    if (d == 32)
-        words_from_le(block.data(), size / 4);
+    if (d == 32) words_from_le(block.data(), size / 4);
     size_t row = (size_t)w * (size_t)(d / 8);
-    for (int y = 0; y < h && row; y++)
-        memcpy(bmp->line[y], block.data() + (size_t)y * row, row);
+    for (int y = 0; y < h && row; y++) memcpy(bmp->line[y], block.data() + (size_t)y * row, row);
     return bmp;
 }
 
@@ -229,8 +220,7 @@ ruko_voxmap *read_voxmap(reader &r, bool compressed)
         return nullptr;
     }
     int64_t size = int64_t(w) * h * d;
-    if (!compressed && !need(r, size))
-        return nullptr;
+    if (!compressed && !need(r, size)) return nullptr;
     ruko_voxmap *map = ruko_create_voxmap(w, h, d);
     map->flags = flags;
     if (!read_block(r, map->data, size, compressed, false)) {
@@ -242,8 +232,7 @@ ruko_voxmap *read_voxmap(reader &r, bool compressed)
 
 uint8_t *read_palette(reader &r)
 {
-    if (!need(r, RUKO_PALETTE_BYTES))
-        return nullptr;
+    if (!need(r, RUKO_PALETTE_BYTES)) return nullptr;
     uint8_t *pal = ruko_create_palette();
     read_bytes(r, pal, RUKO_PALETTE_BYTES);
     return pal;
@@ -251,8 +240,7 @@ uint8_t *read_palette(reader &r)
 
 ruko_material *read_material(reader &r)
 {
-    if (!need(r, sizeof(ruko_material::data)))
-        return nullptr;
+    if (!need(r, sizeof(ruko_material::data))) return nullptr;
     ruko_material *mat = ruko_create_material();
     read_bytes(r, mat->data, sizeof mat->data);
     return mat;
@@ -262,7 +250,8 @@ ruko_model *read_model(reader &r)
 {
     int32_t nv = rd32(r), np = rd32(r), nb = rd32(r);
     // Each vertex takes 12 bytes, each polygon at least 6, each bone link 8.
-    if (r.bad || nv < 0 || np < 0 || nb < 0 || int64_t(nv) * 12 + int64_t(np) * 6 > remaining(r.f)) {
+    if (r.bad || nv < 0 || np < 0 || nb < 0 ||
+        int64_t(nv) * 12 + int64_t(np) * 6 > remaining(r.f)) {
         r.bad = true;
         return nullptr;
     }
@@ -437,8 +426,7 @@ csound *read_sound(reader &r, int32_t length, bool *skipped)
     skip(r, 8);
     void *data = ruko_sound_lock(snd);
     read_bytes(r, data, int64_t(n) * (bits / 8));
-    if (bits == 16)
-        halves_from_le(data, n);
+    if (bits == 16) halves_from_le(data, n);
     ruko_sound_release(snd);
     csound_set_frequency(snd, freq);
     return snd;
@@ -451,8 +439,7 @@ void resync(ruko_file *f)
     int have = 0;
     while (!ruko_feof(f)) {
         uint8_t c;
-        if (ruko_fread(&c, 1, 1, f) != 1)
-            return;
+        if (ruko_fread(&c, 1, 1, f) != 1) return;
         memmove(win, win + 1, 3);
         win[3] = (char)c;
         if (++have >= 4 && (is_id(win, "CPOD") || is_id(win, "CNOP"))) {
@@ -464,8 +451,7 @@ void resync(ruko_file *f)
 
 void printable_id(const char *id, char out[5])
 {
-    for (int i = 0; i < 4; i++)
-        out[i] = (id[i] >= 32 && id[i] < 127) ? id[i] : '?';
+    for (int i = 0; i < 4; i++) out[i] = (id[i] >= 32 && id[i] < 127) ? id[i] : '?';
     out[4] = 0;
 }
 
@@ -496,8 +482,7 @@ bool read_item_chunk(reader &r, cpod *pod, const char *id, int32_t length)
         bool skipped = false;
         item = read_sound(r, length, &skipped);
         type = CPOD_SOUND;
-        if (skipped)
-            return !r.bad;
+        if (skipped) return !r.bad;
     } else if (is_id(id, "CSYN")) {
         item = read_synth(r);
         type = CPOD_SYNTH;
@@ -506,14 +491,12 @@ bool read_item_chunk(reader &r, cpod *pod, const char *id, int32_t length)
         type = CPOD_FILE;
     } else {
         char name[5] = {id[0], id[1], id[2], id[3], 0};
-        if (ruko_load_item_func && ruko_load_item_func(r.f, pod, name) == 0)
-            return true;
+        if (ruko_load_item_func && ruko_load_item_func(r.f, pod, name) == 0) return true;
         ruko_debug("ruko_load_pod_file: Unknown Chunk!\n");
         skip(r, length);
         return !r.bad;
     }
-    if (r.bad || !item)
-        return false;
+    if (r.bad || !item) return false;
     cpod_add_item(pod, type, item);
     return true;
 }
@@ -527,10 +510,8 @@ struct writer {
 
 void put(writer &w, const void *p, int64_t n)
 {
-    if (n <= 0)
-        return;
-    if (ruko_fwrite(p, 1, (int)n, w.f) != (int)n)
-        w.ok = false;
+    if (n <= 0) return;
+    if (ruko_fwrite(p, 1, (int)n, w.f) != (int)n) w.ok = false;
 }
 
 void put32(writer &w, int32_t v)
@@ -578,8 +559,7 @@ void write_block(writer &w, const char *cid, const char *rid, const char *logfmt
         if (ruko_compress(block, (int32_t)size, &packed, &packed_len) == 0) {
             ruko_debugf(logfmt, (int)size, packed_len);
             chunk_header(w, cid, (int32_t)(20 + size));
-            for (int i = 0; i < 4; i++)
-                put32(w, head[i]);
+            for (int i = 0; i < 4; i++) put32(w, head[i]);
             put32(w, 0);
             put32(w, packed_len);
             put(w, packed, packed_len);
@@ -589,8 +569,7 @@ void write_block(writer &w, const char *cid, const char *rid, const char *logfmt
         free(packed);
     }
     chunk_header(w, rid, (int32_t)(20 + size));
-    for (int i = 0; i < 4; i++)
-        put32(w, head[i]);
+    for (int i = 0; i < 4; i++) put32(w, head[i]);
     put32(w, 0);
     put(w, block, size);
 }
@@ -602,10 +581,8 @@ void write_bitmap(writer &w, const ruko_bitmap *bmp)
     std::vector<uint8_t> block((size_t)(row * bmp->h));
     for (int y = 0; y < bmp->h && row > 0; y++) {
         uint8_t *dst = block.data() + y * row;
-        if (bpp == 4)
-            words_to_le(bmp->line[y], dst, bmp->w);
-        else
-            memcpy(dst, bmp->line[y], (size_t)row);
+        if (bpp == 4) words_to_le(bmp->line[y], dst, bmp->w);
+        else memcpy(dst, bmp->line[y], (size_t)row);
     }
     const int32_t head[4] = {bmp->w, bmp->h, bmp->depth, bmp->flags};
     write_block(w, "cBMP", "CBMP", "cBMP %d -> %d\n", head, block.data(), (int64_t)block.size());
@@ -662,7 +639,7 @@ void write_anim(writer &w, const ruko_anim *a)
         put(w, act.name2, 32);
         int32_t fields[6];
         memcpy(fields, act.fields, sizeof fields);
-        fields[4] = n > 0 ? n - 4 : 0;  // the reader takes the channel count from here
+        fields[4] = n > 0 ? n - 4 : 0; // the reader takes the channel count from here
         put_words(w, fields, 6);
         put_zeros(w, 3 * 4);
         for (int c = 0; c < (n > 0 ? n : 4); c++) {
@@ -692,7 +669,9 @@ void write_synth(writer &w, const ruko_synth *s)
     for (int i = 0; i < RUKO_SYNTH_NODES; i++) {
         const ruko_synth_node &node = s->nodes[i];
         put_words(w, node.fields, 4);
-        int len = node.name_len < 0 ? 0 : node.name_len > RUKO_SYNTH_NAME ? RUKO_SYNTH_NAME : node.name_len;
+        int len = node.name_len < 0                 ? 0
+                  : node.name_len > RUKO_SYNTH_NAME ? RUKO_SYNTH_NAME
+                                                    : node.name_len;
         put32(w, len);
         put(w, node.name, len);
         put32(w, RUKO_SYNTH_ENTRIES);
@@ -730,10 +709,8 @@ void write_sound(writer &w, csound *snd)
 // A growable buffer's written length is its position; any other memory stream holds `size`.
 int32_t embedded_length(const ruko_file *f)
 {
-    if (f->kind != RUKO_FILE_MEMORY)
-        return 0;
-    if (f->capacity != 0 && f->size == f->capacity)
-        return f->pos;
+    if (f->kind != RUKO_FILE_MEMORY) return 0;
+    if (f->capacity != 0 && f->size == f->capacity) return f->pos;
     return f->size;
 }
 
@@ -757,12 +734,10 @@ void skip_to_next_label(ruko_file *f)
 {
     static const char *const ids[] = {"CBMP", "cBMP", "CVMP", "cVMP", "CPAL", "CMAT",
                                       "CMOD", "CANI", "CSND", "CSYN", "CFIL"};
-    if (!f)
-        return;
+    if (!f) return;
     while (!ruko_feof(f)) {
         char word[4];
-        if (ruko_fread(word, 1, 4, f) != 4)
-            return;
+        if (ruko_fread(word, 1, 4, f) != 4) return;
         for (const char *id : ids) {
             if (is_id(word, id)) {
                 ruko_fseek(f, -4, 1);
@@ -774,16 +749,14 @@ void skip_to_next_label(ruko_file *f)
 
 cpod *ruko_load_pod_file(const char *, ruko_file *f)
 {
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     cpod *pod = ruko_create_pod(0);
     reader r{f};
     bool first = true;
     while (!ruko_feof(f)) {
         char id[4] = {0, 0, 0, 0};
         int got = ruko_fread(id, 1, 4, f);
-        if (got <= 0 || (id[0] | id[1] | id[2] | id[3]) == 0)
-            break;
+        if (got <= 0 || (id[0] | id[1] | id[2] | id[3]) == 0) break;
         int32_t length = rd32(r);
         if (got < 4 || r.bad) {
             r.bad = true;
@@ -826,8 +799,7 @@ cpod *ruko_load_pod_file(const char *, ruko_file *f)
 
 int ruko_save_pod_file(const char *, cpod *pod, ruko_file *f)
 {
-    if (!f)
-        return 1;
+    if (!f) return 1;
     writer w{f};
     if (!pod) {
         chunk_header(w, "CNOP", 0);
@@ -844,8 +816,7 @@ int ruko_save_pod_file(const char *, cpod *pod, ruko_file *f)
     for (int slot = 0; slot < pod->count; slot++) {
         void *item = pod->items[slot];
         int type = pod->types[slot];
-        if (!item && type != 0 && type < CPOD_USER)
-            continue;
+        if (!item && type != 0 && type < CPOD_USER) continue;
         switch (type) {
         case CPOD_BITMAP: write_bitmap(w, (ruko_bitmap *)item); break;
         case CPOD_VOXMAP: write_voxmap(w, (ruko_voxmap *)item); break;
@@ -863,8 +834,7 @@ int ruko_save_pod_file(const char *, cpod *pod, ruko_file *f)
         case CPOD_SYNTH: write_synth(w, (ruko_synth *)item); break;
         case CPOD_FILE: write_embedded_file(w, (ruko_file *)item); break;
         default:
-            if (type >= CPOD_USER && ruko_save_item_func)
-                ruko_save_item_func(f, pod, slot);
+            if (type >= CPOD_USER && ruko_save_item_func) ruko_save_item_func(f, pod, slot);
             break;
         }
     }
@@ -882,8 +852,7 @@ bool close_written(ruko_file *f)
 
 cpod *load_pod_from(ruko_file *f)
 {
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     cpod *pod = ruko_load_pod_file(nullptr, f);
     ruko_fclose(f);
     return pod;
@@ -892,11 +861,9 @@ cpod *load_pod_from(ruko_file *f)
 // A file that cannot be opened is a failed save (1), like a failed write.
 int save_pod_to(ruko_file *f, cpod *pod)
 {
-    if (!f)
-        return 1;
+    if (!f) return 1;
     int result = ruko_save_pod_file(nullptr, pod, f);
-    if (!close_written(f))
-        result = 1;
+    if (!close_written(f)) result = 1;
     return result;
 }
 
@@ -930,18 +897,15 @@ int ruko_save_pod_frisky(const char *path, cpod *pod)
 
 static void load_set_from(ruko_file *f, cpod **set, const char *name)
 {
-    for (int i = 0; i < 256; i++)
-        set[i] = ruko_load_pod_file(name, f);
+    for (int i = 0; i < 256; i++) set[i] = ruko_load_pod_file(name, f);
 }
 
 int ruko_load_pod_set(const char *path, cpod **set)
 {
-    if (!set)
-        return 1;
+    if (!set) return 1;
     cpod_set_init(set);
     ruko_file *f = path ? ruko_fopen(path, "rb") : nullptr;
-    if (!f)
-        return 1;
+    if (!f) return 1;
     ruko_debugf("ruko_load_pod_set: %.900s ", path);
     load_set_from(f, set, path);
     ruko_fclose(f);
@@ -951,10 +915,8 @@ int ruko_load_pod_set(const char *path, cpod **set)
 
 int ruko_load_pod_set_from_memory(const void *block, int length, cpod **set)
 {
-    if (!set)
-        return 0;
-    if (!block || length < 0)
-        length = 0;
+    if (!set) return 0;
+    if (!block || length < 0) length = 0;
     ruko_debugf("ruko_load_pod_set_from_memory  len %d ", length);
     static const uint8_t empty = 0;
     ruko_file *f = ruko_fopen_memory(block ? block : &empty, length);
@@ -966,16 +928,12 @@ int ruko_load_pod_set_from_memory(const void *block, int length, cpod **set)
 
 int ruko_save_pod_set(const char *path, cpod **set)
 {
-    if (!set)
-        return 1;
+    if (!set) return 1;
     ruko_file *f = path ? ruko_fopen_replace(path) : nullptr;
-    if (!f)
-        return 1;
+    if (!f) return 1;
     int result = 0;
-    for (int i = 0; i < 256; i++)
-        result |= ruko_save_pod_file(path, set[i], f);
-    if (!close_written(f))
-        result = 1;
+    for (int i = 0; i < 256; i++) result |= ruko_save_pod_file(path, set[i], f);
+    if (!close_written(f)) result = 1;
     return result;
 }
 
@@ -989,19 +947,17 @@ int ruko_load_pod_set_from_text_file(const char *path, cpod **set)
     cpod_set_init(set);
     char line[256];
     while (ruko_fgets(line, 255, list)) {
-        if (line[0] == '/' || strlen(line) < 4)
-            continue;
+        if (line[0] == '/' || strlen(line) < 4) continue;
         int index = -1;
         char name[256];
-        if (sscanf(line, "%d %255s", &index, name) != 2)
-            continue;
+        if (sscanf(line, "%d %255s", &index, name) != 2) continue;
         if (index < 0 || index > 255) {
             ruko_debugf("ruko_load_pod_set_from_text_file: index %d out of range\n", index);
             continue;
         }
         // ruko_load_pod logs "ok" or "failed" with the name.
         cpod *pod = ruko_load_pod(name);
-        ruko_destroy_pod(set[index]);  // a later line with the same index replaces the entry
+        ruko_destroy_pod(set[index]); // a later line with the same index replaces the entry
         set[index] = pod;
     }
     ruko_fclose(list);

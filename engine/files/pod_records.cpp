@@ -7,8 +7,7 @@
 
 ruko_voxmap *ruko_create_voxmap(int w, int h, int d)
 {
-    if (w < 0 || h < 0 || d < 0)
-        return nullptr;
+    if (w < 0 || h < 0 || d < 0) return nullptr;
     ruko_voxmap *map = (ruko_voxmap *)calloc(1, sizeof(ruko_voxmap));
     map->w = w;
     map->h = h;
@@ -20,8 +19,7 @@ ruko_voxmap *ruko_create_voxmap(int w, int h, int d)
 
 void ruko_destroy_voxmap(ruko_voxmap *map)
 {
-    if (!map)
-        return;
+    if (!map) return;
     free(map->data);
     free(map);
     ruko_items_created--;
@@ -35,16 +33,14 @@ ruko_material *ruko_create_material()
 
 void ruko_destroy_material(ruko_material *mat)
 {
-    if (!mat)
-        return;
+    if (!mat) return;
     free(mat);
     ruko_items_created--;
 }
 
 ruko_model *ruko_create_model(int nverts, int npolys, int nbones)
 {
-    if (nverts < 0 || npolys < 0 || nbones < 0)
-        return nullptr;
+    if (nverts < 0 || npolys < 0 || nbones < 0) return nullptr;
     ruko_model *m = (ruko_model *)calloc(1, sizeof(ruko_model));
     m->nverts = nverts;
     m->npolys = npolys;
@@ -59,10 +55,8 @@ ruko_model *ruko_create_model(int nverts, int npolys, int nbones)
 
 void ruko_destroy_model(ruko_model *m)
 {
-    if (!m)
-        return;
-    for (int i = 0; i < m->npolys; i++)
-        free(m->polys[i].corners);
+    if (!m) return;
+    for (int i = 0; i < m->npolys; i++) free(m->polys[i].corners);
     free(m->polys);
     free(m->verts);
     free(m->bone_links);
@@ -72,8 +66,7 @@ void ruko_destroy_model(ruko_model *m)
 
 ruko_anim *ruko_create_anim(int nactors)
 {
-    if (nactors < 0)
-        return nullptr;
+    if (nactors < 0) return nullptr;
     ruko_anim *a = (ruko_anim *)calloc(1, sizeof(ruko_anim));
     a->nactors = nactors;
     a->actors = (ruko_anim_actor *)calloc((size_t)nactors + 1, sizeof(ruko_anim_actor));
@@ -83,8 +76,7 @@ ruko_anim *ruko_create_anim(int nactors)
 
 void ruko_destroy_anim(ruko_anim *a)
 {
-    if (!a)
-        return;
+    if (!a) return;
     for (int i = 0; i < a->nactors; i++) {
         ruko_anim_actor *actor = &a->actors[i];
         for (int c = 0; actor->channels && c < actor->nchannels; c++) {
@@ -107,8 +99,7 @@ ruko_synth *ruko_create_synth()
 
 void ruko_destroy_synth(ruko_synth *synth)
 {
-    if (!synth)
-        return;
+    if (!synth) return;
     free(synth);
     ruko_items_created--;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct ruko_voxmap {
-    int32_t w, h, d;   // the three dimensions; one byte per voxel
-    int32_t flags;     // carried through pod files unchanged
-    uint8_t *data;     // w * h * d voxels
+    int32_t w, h, d; // the three dimensions; one byte per voxel
+    int32_t flags;   // carried through pod files unchanged
+    uint8_t *data;   // w * h * d voxels
 };
 
 struct ruko_material {
@@ -16,7 +16,7 @@ struct ruko_material {
 struct ruko_model_polygon {
     int16_t nverts;
     int16_t attr[2];
-    int32_t *corners;  // nverts triples: vertex index, texture u, texture v
+    int32_t *corners; // nverts triples: vertex index, texture u, texture v
 };
 
 struct ruko_bone_link {
@@ -26,24 +26,24 @@ struct ruko_bone_link {
 
 struct ruko_model {
     int32_t nverts, npolys, nbones;
-    int32_t *verts;               // nverts triples x, y, z
-    ruko_model_polygon *polys;    // npolys polygons
-    ruko_bone_link *bone_links;   // nverts links when nbones > 0, else null
+    int32_t *verts;             // nverts triples x, y, z
+    ruko_model_polygon *polys;  // npolys polygons
+    ruko_bone_link *bone_links; // nverts links when nbones > 0, else null
 };
 
 struct ruko_anim_channel {
     int32_t nstates;
-    int32_t state_words;  // 3, 4 or 6 words per state
-    int32_t *states;      // nstates * state_words words
-    int32_t *values_a;    // nstates values
-    int32_t *values_b;    // nstates values
+    int32_t state_words; // 3, 4 or 6 words per state
+    int32_t *states;     // nstates * state_words words
+    int32_t *values_a;   // nstates values
+    int32_t *values_b;   // nstates values
 };
 
 struct ruko_anim_actor {
     char name[32];
     char name2[32];
-    int32_t fields[6];           // fields[4] is the number of extra channels
-    int32_t nchannels;           // 3 + extra + 1
+    int32_t fields[6]; // fields[4] is the number of extra channels
+    int32_t nchannels; // 3 + extra + 1
     ruko_anim_channel *channels;
 };
 
@@ -72,7 +72,7 @@ struct ruko_synth {
 };
 
 // Each create raises ruko_items_created, each destroy lowers it; destroys accept null.
-ruko_voxmap *ruko_create_voxmap(int w, int h, int d);  // voxels cleared; null on bad sizes
+ruko_voxmap *ruko_create_voxmap(int w, int h, int d); // voxels cleared; null on bad sizes
 void ruko_destroy_voxmap(ruko_voxmap *map);
 ruko_material *ruko_create_material();
 void ruko_destroy_material(ruko_material *mat);

@@ -18,7 +18,10 @@ bool is_key_char(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 char *copy_text(const char *text, int length)
 {
@@ -32,10 +35,8 @@ char *copy_text(const char *text, int length)
 const char *find_key(const char *p)
 {
     for (; *p; p++) {
-        if (*p == '/')
-            return nullptr;
-        if (is_key_char(*p))
-            return p;
+        if (*p == '/') return nullptr;
+        if (is_key_char(*p)) return p;
     }
     return nullptr;
 }
@@ -44,8 +45,7 @@ const char *find_key(const char *p)
 const char *take_key(stable *t, const char *p)
 {
     const char *end = p;
-    while (is_key_char(*end))
-        end++;
+    while (is_key_char(*end)) end++;
     char *key = copy_text(p, (int)(end - p));
     add_key(t, key);
     free(key);
@@ -56,16 +56,13 @@ const char *take_key(stable *t, const char *p)
 bool read_entry_line(stable *t, const char *p)
 {
     while (*p && *p != '/') {
-        if (strchr(p, '}'))
-            return false;
+        if (strchr(p, '}')) return false;
         const char *open = strchr(p, '"');
-        if (!open)
-            break;
+        if (!open) break;
         const char *close = strchr(open + 1, '"');
         int length = close ? (int)(close - open - 1) : (int)strlen(open + 1);
         stable_add_line(t, open + 1, length);
-        if (!close)
-            break;
+        if (!close) break;
         p = close + 1;
     }
     return true;
@@ -73,15 +70,16 @@ bool read_entry_line(stable *t, const char *p)
 
 int find_key_index(stable *t, const char *key)
 {
-    if (!t || !key)
-        return -1;
+    if (!t || !key) return -1;
     for (int k = 0; k < t->nkeys; k++)
-        if (strcmp(t->keys[k], key) == 0)
-            return k;
+        if (strcmp(t->keys[k], key) == 0) return k;
     return -1;
 }
 
-int key_end(const stable *t, int k) { return k + 1 < t->nkeys ? t->first_line[k + 1] : t->nlines; }
+int key_end(const stable *t, int k)
+{
+    return k + 1 < t->nkeys ? t->first_line[k + 1] : t->nlines;
+}
 
 } // namespace
 
@@ -93,12 +91,9 @@ stable *ruko_create_stable()
 
 void ruko_destroy_stable(stable *t)
 {
-    if (!t)
-        return;
-    for (int i = 0; i < t->nkeys; i++)
-        free(t->keys[i]);
-    for (int i = 0; i < t->nlines; i++)
-        free(t->lines[i]);
+    if (!t) return;
+    for (int i = 0; i < t->nkeys; i++) free(t->keys[i]);
+    for (int i = 0; i < t->nlines; i++) free(t->lines[i]);
     free(t->keys);
     free(t->lines);
     free(t->first_line);
@@ -108,10 +103,8 @@ void ruko_destroy_stable(stable *t)
 
 void add_key(stable *t, const char *key)
 {
-    if (!t || !key)
-        return;
-    if (t->nkeys > 0 && strcmp(t->keys[t->nkeys - 1], key) == 0)
-        return;
+    if (!t || !key) return;
+    if (t->nkeys > 0 && strcmp(t->keys[t->nkeys - 1], key) == 0) return;
     if (t->nkeys == t->key_room) {
         t->key_room = t->key_room * 2 + 16;
         t->keys = (char **)realloc(t->keys, (size_t)t->key_room * sizeof(char *));
@@ -124,8 +117,7 @@ void add_key(stable *t, const char *key)
 
 void stable_add_line(stable *t, const char *text, int length)
 {
-    if (!t || !text || length < 0)
-        return;
+    if (!t || !text || length < 0) return;
     if (t->nlines == t->line_room) {
         t->line_room = t->line_room * 2 + 32;
         t->lines = (char **)realloc(t->lines, (size_t)t->line_room * sizeof(char *));
@@ -141,11 +133,9 @@ stable *ruko_load_stable_from_file(ruko_file *f)
     // Every line is read in full, also the last one of a stream that is already at its end.
     while (f && ruko_fgets_sensitive(line, LINE_BUFFER, f)) {
         if (!inside) {
-            if (!line[0] || line[0] == '/')
-                continue;
+            if (!line[0] || line[0] == '/') continue;
             const char *key = find_key(line);
-            if (!key)
-                continue;
+            if (!key) continue;
             take_key(t, key);
             inside = true;
         } else if (!read_entry_line(t, line)) {
@@ -158,8 +148,7 @@ stable *ruko_load_stable_from_file(ruko_file *f)
 stable *ruko_load_stable(const char *path)
 {
     ruko_file *f = path ? ruko_fopen(path, "r") : nullptr;
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     stable *t = ruko_load_stable_from_file(f);
     ruko_fclose(f);
     return t;
@@ -170,29 +159,23 @@ stable *ruko_load_stable_from_file_config(ruko_file *f)
     stable *t = ruko_create_stable();
     char line[LINE_BUFFER + 1];
     while (f && ruko_fgets_sensitive(line, LINE_BUFFER, f)) {
-        if (!line[0] || line[0] == '/')
-            continue;
+        if (!line[0] || line[0] == '/') continue;
         const char *p = find_key(line);
-        if (!p)
-            continue;
+        if (!p) continue;
         p = take_key(t, p);
         bool words = p[0] == ':' && p[1] == ':';
-        while (is_blank(*p) || *p == ':')
-            p++;
-        if (!*p)
-            continue;
+        while (is_blank(*p) || *p == ':') p++;
+        if (!*p) continue;
         if (!words) {
             stable_add_line(t, p, (int)strlen(p));
             continue;
         }
         while (*p) {
             const char *end = p;
-            while (*end && !is_blank(*end))
-                end++;
+            while (*end && !is_blank(*end)) end++;
             stable_add_line(t, p, (int)(end - p));
             p = end;
-            while (is_blank(*p))
-                p++;
+            while (is_blank(*p)) p++;
         }
     }
     return t;
@@ -201,8 +184,7 @@ stable *ruko_load_stable_from_file_config(ruko_file *f)
 stable *ruko_load_stable_config(const char *path)
 {
     ruko_file *f = path ? ruko_fopen(path, "r") : nullptr;
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     stable *t = ruko_load_stable_from_file_config(f);
     ruko_fclose(f);
     return t;
@@ -211,11 +193,9 @@ stable *ruko_load_stable_config(const char *path)
 const char *ruko_sts(stable *t, const char *key, int line)
 {
     int k = find_key_index(t, key);
-    if (k < 0 || line < 0)
-        return ruko_no_stable_string;
+    if (k < 0 || line < 0) return ruko_no_stable_string;
     int64_t i = int64_t(t->first_line[k]) + line;
-    if (i >= key_end(t, k))
-        return ruko_no_stable_string;
+    if (i >= key_end(t, k)) return ruko_no_stable_string;
     return t->lines[i];
 }
 

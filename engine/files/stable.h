@@ -7,11 +7,11 @@ struct ruko_file;
 struct stable {
     int32_t nkeys;
     int32_t nlines;
-    char **keys;           // in the order they were added
-    char **lines;          // all lines of all keys, key after key
-    int32_t *first_line;   // index in lines of each key's first line
-    int32_t key_room;      // allocated entries of keys and first_line
-    int32_t line_room;     // allocated entries of lines
+    char **keys;         // in the order they were added
+    char **lines;        // all lines of all keys, key after key
+    int32_t *first_line; // index in lines of each key's first line
+    int32_t key_room;    // allocated entries of keys and first_line
+    int32_t line_room;   // allocated entries of lines
 };
 
 // What every missing key or line gives: one blank.

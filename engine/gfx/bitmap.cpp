@@ -17,16 +17,14 @@ uint8_t *ruko_tga_palette = nullptr;
 
 ruko_bitmap *ruko_create_bitmap(int w, int h, int depth)
 {
-    if (w < 0 || h < 0 || depth <= 0)
-        return nullptr;
+    if (w < 0 || h < 0 || depth <= 0) return nullptr;
     size_t bpp = (size_t)depth / 8;
     // The line table sits directly after the record in the same block.
     ruko_bitmap *bmp = (ruko_bitmap *)malloc(sizeof(ruko_bitmap) + (size_t)h * sizeof(uint8_t *));
     size_t row = (size_t)w * bpp;
     bmp->data = (uint8_t *)calloc(row * (size_t)h + 1, 1);
     bmp->line = (uint8_t **)(bmp + 1);
-    for (int y = 0; y < h; y++)
-        bmp->line[y] = bmp->data + (size_t)y * row;
+    for (int y = 0; y < h; y++) bmp->line[y] = bmp->data + (size_t)y * row;
     bmp->w = w;
     bmp->h = h;
     bmp->depth = depth;
@@ -41,8 +39,7 @@ ruko_bitmap *ruko_create_bitmap(int w, int h, int depth)
 
 int ruko_destroy_bitmap(ruko_bitmap *bmp)
 {
-    if (!bmp || bmp == ruko_screen)
-        return 0;
+    if (!bmp || bmp == ruko_screen) return 0;
     free(bmp->data);
     free(bmp);
     ruko_items_created--;
@@ -51,11 +48,9 @@ int ruko_destroy_bitmap(ruko_bitmap *bmp)
 
 void ruko_clear_bitmap(ruko_bitmap *bmp)
 {
-    if (!bmp)
-        return;
+    if (!bmp) return;
     if (bmp == ruko_screen) {
-        if (!ruko_inited || !ruko_back_page)
-            return;
+        if (!ruko_inited || !ruko_back_page) return;
         ruko_clear_bitmap(ruko_back_page);
         // Shown twice so that both buffers of a double-buffered display go black.
         ruko_blit_back_page();
@@ -65,8 +60,7 @@ void ruko_clear_bitmap(ruko_bitmap *bmp)
         return;
     }
     size_t row = (size_t)bmp->w * (size_t)(bmp->depth / 8);
-    for (int y = 0; y < bmp->h; y++)
-        memset(bmp->line[y], 0, row);
+    for (int y = 0; y < bmp->h; y++) memset(bmp->line[y], 0, row);
 }
 
 static inline bool inside_clip(const ruko_bitmap *bmp, int x, int y)
@@ -76,29 +70,22 @@ static inline bool inside_clip(const ruko_bitmap *bmp, int x, int y)
 
 int ruko_getpixel(ruko_bitmap *bmp, int x, int y)
 {
-    if (!bmp || !bmp->line || !inside_clip(bmp, x, y))
-        return 0;
-    if (bmp->depth == 8)
-        return bmp->line[y][x];
-    if (bmp->depth == 32)
-        return (int)((uint32_t *)bmp->line[y])[x];
+    if (!bmp || !bmp->line || !inside_clip(bmp, x, y)) return 0;
+    if (bmp->depth == 8) return bmp->line[y][x];
+    if (bmp->depth == 32) return (int)((uint32_t *)bmp->line[y])[x];
     return 0;
 }
 
 void ruko_putpixel(ruko_bitmap *bmp, int x, int y, int value)
 {
-    if (!bmp || !bmp->line || !inside_clip(bmp, x, y))
-        return;
-    if (bmp->depth == 8)
-        bmp->line[y][x] = (uint8_t)value;
-    else if (bmp->depth == 32)
-        ((uint32_t *)bmp->line[y])[x] = (uint32_t)value;
+    if (!bmp || !bmp->line || !inside_clip(bmp, x, y)) return;
+    if (bmp->depth == 8) bmp->line[y][x] = (uint8_t)value;
+    else if (bmp->depth == 32) ((uint32_t *)bmp->line[y])[x] = (uint32_t)value;
 }
 
 void ruko_put_pixel(ruko_bitmap *bmp, int x, int y, int value)
 {
-    if (bmp)
-        ruko_putpixel(bmp, x, y, value);
+    if (bmp) ruko_putpixel(bmp, x, y, value);
 }
 
 uint8_t *ruko_create_palette()
@@ -109,8 +96,7 @@ uint8_t *ruko_create_palette()
 
 void ruko_destroy_palette(uint8_t *pal)
 {
-    if (!pal)
-        return;
+    if (!pal) return;
     free(pal);
     ruko_items_created--;
 }
@@ -122,10 +108,8 @@ uint8_t *ruko_get_tga_palette()
 
 uint32_t ruko_blend32(uint32_t a, uint32_t b, int alpha)
 {
-    if (alpha <= 0)
-        return a & 0xFFFFFF;
-    if (alpha >= 255)
-        return b & 0xFFFFFF;
+    if (alpha <= 0) return a & 0xFFFFFF;
+    if (alpha >= 255) return b & 0xFFFFFF;
     uint32_t ia = 255 - (uint32_t)alpha;
     uint32_t al = (uint32_t)alpha;
     uint32_t r = (((b >> 16) & 255) * al + ((a >> 16) & 255) * ia) / 255;
@@ -141,8 +125,7 @@ int ruko_find_colour(int r, int g, int b, const uint8_t *pal)
     for (int i = 0; i < 256; i++) {
         long dr = pal[i * 3] - r, dg = pal[i * 3 + 1] - g, db = pal[i * 3 + 2] - b;
         long d = dr * dr + dg * dg + db * db;
-        if (d == 0)
-            return i;
+        if (d == 0) return i;
         if (best_d < 0 || d < best_d) {
             best_d = d;
             best = i;
@@ -153,10 +136,8 @@ int ruko_find_colour(int r, int g, int b, const uint8_t *pal)
 
 void ruko_convert_bitmap(ruko_bitmap *src, ruko_bitmap *dst, const uint8_t *pal)
 {
-    if (!src || !dst || !pal || !src->line || !dst->line)
-        return;
-    if (src->w != dst->w || src->h != dst->h || src->depth != 8 || dst->depth != 32)
-        return;
+    if (!src || !dst || !pal || !src->line || !dst->line) return;
+    if (src->w != dst->w || src->h != dst->h || src->depth != 8 || dst->depth != 32) return;
     uint32_t table[256];
     for (int c = 0; c < 256; c++)
         table[c] = ((uint32_t)pal[c * 3] << 16) | ((uint32_t)pal[c * 3 + 1] << 8) | pal[c * 3 + 2] |
@@ -164,7 +145,6 @@ void ruko_convert_bitmap(ruko_bitmap *src, ruko_bitmap *dst, const uint8_t *pal)
     for (int y = 0; y < src->h; y++) {
         const uint8_t *s = src->line[y];
         uint32_t *d = (uint32_t *)dst->line[y];
-        for (int x = 0; x < src->w; x++)
-            d[x] = table[s[x]];
+        for (int x = 0; x < src->w; x++) d[x] = table[s[x]];
     }
 }

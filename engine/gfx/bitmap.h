@@ -7,11 +7,11 @@
 struct ruko_bitmap {
     int32_t w;
     int32_t h;
-    int32_t depth;      // 8 or 32; accessors and drawing ignore anything else
-    uint8_t *data;      // w * h * depth / 8 bytes, rows top to bottom, no padding
-    uint8_t **line;     // line[y] is the address of row y; always reach pixels through it
-    int32_t flags;      // carried through pod files, read by nothing else
-    int32_t clip_x1;    // clip rectangle: left and top inclusive, right and bottom exclusive
+    int32_t depth;   // 8 or 32; accessors and drawing ignore anything else
+    uint8_t *data;   // w * h * depth / 8 bytes, rows top to bottom, no padding
+    uint8_t **line;  // line[y] is the address of row y; always reach pixels through it
+    int32_t flags;   // carried through pod files, read by nothing else
+    int32_t clip_x1; // clip rectangle: left and top inclusive, right and bottom exclusive
     int32_t clip_x2;
     int32_t clip_y1;
     int32_t clip_y2;
@@ -29,9 +29,9 @@ extern ruko_bitmap *ruko_screen;
 // The 8-bit frame every screen draws into; made by ruko_set_screen.
 extern ruko_bitmap *ruko_back_page;
 
-extern uint8_t *ruko_palette;        // the current palette
-extern uint8_t *ruko_black_palette;  // all black
-extern uint8_t *ruko_tga_palette;    // colours of the last 8-bit image read
+extern uint8_t *ruko_palette;       // the current palette
+extern uint8_t *ruko_black_palette; // all black
+extern uint8_t *ruko_tga_palette;   // colours of the last 8-bit image read
 
 // All pixels 0, clip rectangle the whole bitmap. depth is 8 or 32.
 ruko_bitmap *ruko_create_bitmap(int w, int h, int depth);
@@ -45,9 +45,9 @@ void ruko_clear_bitmap(ruko_bitmap *bmp);
 int ruko_getpixel(ruko_bitmap *bmp, int x, int y);
 // Writes inside the clip rectangle only; 8-bit bitmaps keep the value's low byte.
 void ruko_putpixel(ruko_bitmap *bmp, int x, int y, int value);
-void ruko_put_pixel(ruko_bitmap *bmp, int x, int y, int value);  // accepts null
+void ruko_put_pixel(ruko_bitmap *bmp, int x, int y, int value); // accepts null
 
-uint8_t *ruko_create_palette();  // all black
+uint8_t *ruko_create_palette(); // all black
 void ruko_destroy_palette(uint8_t *pal);
 uint8_t *ruko_get_tga_palette();
 // Copies into ruko_palette (pal may be ruko_palette) and hands it to the display surface.

@@ -13,8 +13,7 @@ uint32_t emucol[256], emucol_mini[256], emucol_large[256];
 
 void calculate_emucol(uint32_t *table, int divisor)
 {
-    if (divisor < 1)
-        divisor = 1;
+    if (divisor < 1) divisor = 1;
     const SDL_PixelFormat *format = sdl_screen ? sdl_screen->format : nullptr;
     for (int i = 0; i < 256; i++) {
         const uint8_t r = (uint8_t)(ruko_palette[i * 3] / divisor);
@@ -52,8 +51,7 @@ void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int, int,
             d[x + 6] = table[(v >> 48) & 255];
             d[x + 7] = table[v >> 56];
         }
-        for (; x < w; x++)
-            d[x] = table[s[x]];
+        for (; x < w; x++) d[x] = table[s[x]];
     }
 }
 
@@ -75,8 +73,7 @@ void blit_from_8_to_32_mini(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int,
             o[2] = q[a[4]] + q[a[5]] + q[b[4]] + q[b[5]];
             o[3] = q[a[6]] + q[a[7]] + q[b[6]] + q[b[7]];
         }
-        for (int x = groups * 4; x < w / 2; x++)
-            d[x] = 0;
+        for (int x = groups * 4; x < w / 2; x++) d[x] = 0;
     }
 }
 
@@ -112,8 +109,7 @@ int ruko_is_force_32_fast()
 {
     ruko_bitmap *src = ruko_create_bitmap(640, 480, 8);
     for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            src->line[y][x] = (uint8_t)(x % 256);
+        for (int x = 0; x < 640; x++) src->line[y][x] = (uint8_t)(x % 256);
     uint32_t *block = (uint32_t *)malloc(640 * 480 * sizeof(uint32_t));
     const int start = ruko_get_time();
     for (int i = 0; i < 20; i++) {

@@ -10,8 +10,7 @@
 
 int ruko_get_keyboard_string(char *buffer, int x, int y, cpod *font, int max)
 {
-    if (!ruko_screen || ruko_screen->w <= 0 || !ruko_back_page)
-        return 0;
+    if (!ruko_screen || ruko_screen->w <= 0 || !ruko_back_page) return 0;
     return ruko_get_keyboard_string_ex(buffer, x, y, font, max, ruko_screen->w);
 }
 
@@ -25,8 +24,7 @@ static int glyph_width(cpod *font, int code)
 
 int ruko_get_keyboard_string_ex(char *buffer, int x, int y, cpod *font, int max, int box_w)
 {
-    if (!buffer || max < 1 || !font || box_w < 1)
-        return 0;
+    if (!buffer || max < 1 || !font || box_w < 1) return 0;
     ruko_bitmap *sample = (ruko_bitmap *)cpod_get_item(font, 45, CPOD_BITMAP);
     const int line_h = (sample ? sample->h : 0) + 2;
     const int depth = ruko_screen->depth == 32 ? 32 : 8;
@@ -47,8 +45,7 @@ int ruko_get_keyboard_string_ex(char *buffer, int x, int y, cpod *font, int max,
     for (;;) {
         if (ruko_back_page && ruko_back_page->depth == depth)
             ruko_blit(ruko_back_page, work, x, y, 0, 0, box_w, line_h);
-        else
-            ruko_clear_bitmap(work);
+        else ruko_clear_bitmap(work);
         buffer[p] = 127;
         ruko_draw_text(work, buffer, font, 0, 0);
         buffer[p] = 0;
@@ -56,8 +53,7 @@ int ruko_get_keyboard_string_ex(char *buffer, int x, int y, cpod *font, int max,
         ruko_flip_screen();
 
         int key = ruko_readkey();
-        if (key == 13)
-            break;
+        if (key == 13) break;
         if (key == 8) {
             if (p >= 1) {
                 buffer[p] = 0;
@@ -69,8 +65,7 @@ int ruko_get_keyboard_string_ex(char *buffer, int x, int y, cpod *font, int max,
         } else {
             buffer[p] = (char)key;
             buffer[p + 1] = 0;
-            if (p < max - 1)
-                p++;
+            if (p < max - 1) p++;
             if (ruko_get_text_width(buffer, font) >= box_w - cursor_w && p >= 1) {
                 p--;
                 buffer[p] = 0;

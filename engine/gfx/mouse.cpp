@@ -32,8 +32,7 @@ void ruko_hide_mouse()
 
 void ruko_draw_mouse_cursor(ruko_bitmap *target)
 {
-    if (!mouse_visible || !ruko_current_mouse_bmp)
-        return;
+    if (!mouse_visible || !ruko_current_mouse_bmp) return;
     int x = 0, y = 0;
     ruko_get_mouse(&x, &y, nullptr);
     ruko_bitmap *c = ruko_current_mouse_bmp;
@@ -42,8 +41,7 @@ void ruko_draw_mouse_cursor(ruko_bitmap *target)
 
 void ruko_create_mouse_bmp()
 {
-    if (!ruko_screen || (ruko_screen->depth != 8 && ruko_screen->depth != 32))
-        return;
+    if (!ruko_screen || (ruko_screen->depth != 8 && ruko_screen->depth != 32)) return;
     ruko_destroy_bitmap(ruko_mouse_bmp);
     ruko_bitmap *b = ruko_create_bitmap(33, 33, ruko_screen->depth);
     const int white = b->depth == 8 ? 255 : (int)0xFFFFFFFFu;

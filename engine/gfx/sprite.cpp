@@ -23,10 +23,8 @@ int ruko_clip(ruko_bitmap *src, ruko_bitmap *target, int *sx, int *sy, int *dx, 
         *dy -= *sy;
         *sy = 0;
     }
-    if (*sx + *w > src->w)
-        *w = src->w - *sx;
-    if (*sy + *h > src->h)
-        *h = src->h - *sy;
+    if (*sx + *w > src->w) *w = src->w - *sx;
+    if (*sy + *h > src->h) *h = src->h - *sy;
     if (*dx < target->clip_x1) {
         int d = target->clip_x1 - *dx;
         *w -= d;
@@ -39,10 +37,8 @@ int ruko_clip(ruko_bitmap *src, ruko_bitmap *target, int *sx, int *sy, int *dx, 
         *sy += d;
         *dy = target->clip_y1;
     }
-    if (*dx + *w > target->clip_x2)
-        *w = target->clip_x2 - *dx;
-    if (*dy + *h > target->clip_y2)
-        *h = target->clip_y2 - *dy;
+    if (*dx + *w > target->clip_x2) *w = target->clip_x2 - *dx;
+    if (*dy + *h > target->clip_y2) *h = target->clip_y2 - *dy;
     return *w >= 1 && *h >= 1;
 }
 
@@ -53,18 +49,14 @@ static inline bool has_pixels(const ruko_bitmap *bmp)
 
 void ruko_blit(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy, int w, int h)
 {
-    if (!has_pixels(src) || !target || src->depth != target->depth)
-        return;
-    if (src->depth != 8 && src->depth != 32)
-        return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
+    if (!has_pixels(src) || !target || src->depth != target->depth) return;
+    if (src->depth != 8 && src->depth != 32) return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
     if (target == ruko_screen) {
         ruko_blit_to_video(src, target, sx, sy, dx, dy, w, h, 0);
         return;
     }
-    if (!target->line)
-        return;
+    if (!target->line) return;
     int bpp = src->depth / 8;
     for (int y = 0; y < h; y++)
         memcpy(target->line[dy + y] + dx * bpp, src->line[sy + y] + sx * bpp, (size_t)(w * bpp));
@@ -81,22 +73,19 @@ void ruko_draw_sprite8(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, in
         for (; x + 8 <= w; x += 8) {
             uint64_t v;
             memcpy(&v, s + x, 8);
-            if (v == 0)
-                continue;
-            uint64_t t = (v | (v >> 1) | (v >> 2) | (v >> 3) | (v >> 4) | (v >> 5) | (v >> 6) |
-                          (v >> 7)) &
-                         0x0101010101010101ull;
+            if (v == 0) continue;
+            uint64_t t =
+                (v | (v >> 1) | (v >> 2) | (v >> 3) | (v >> 4) | (v >> 5) | (v >> 6) | (v >> 7)) &
+                0x0101010101010101ull;
             if (t == 0x0101010101010101ull) {
                 memcpy(d + x, s + x, 8);
                 continue;
             }
             for (int i = 0; i < 8; i++)
-                if (s[x + i])
-                    d[x + i] = s[x + i];
+                if (s[x + i]) d[x + i] = s[x + i];
         }
         for (; x < w; x++)
-            if (s[x])
-                d[x] = s[x];
+            if (s[x]) d[x] = s[x];
     }
 }
 
@@ -108,8 +97,7 @@ void ruko_draw_sprite8_h(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, 
         const uint8_t *s = src->line[sy + y] + start;
         uint8_t *d = target->line[dy + y] + dx + w - 1;
         for (int i = 0; i < w; i++)
-            if (s[i])
-                d[-i] = s[i];
+            if (s[i]) d[-i] = s[i];
     }
 }
 
@@ -124,8 +112,7 @@ void ruko_draw_sprite32(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
     for (int y = 0; y < h; y++) {
         const uint32_t *s = (const uint32_t *)src->line[sy + y] + sx;
         uint32_t *d = (uint32_t *)target->line[dy + y] + dx;
-        for (int x = 0; x < w; x++)
-            d[x] = blend_pixel(d[x], s[x]);
+        for (int x = 0; x < w; x++) d[x] = blend_pixel(d[x], s[x]);
     }
 }
 
@@ -137,45 +124,33 @@ static void draw_sprite32_h(ruko_bitmap *src, ruko_bitmap *target, int sx, int s
     for (int y = 0; y < h; y++) {
         const uint32_t *s = (const uint32_t *)src->line[sy + y] + start;
         uint32_t *d = (uint32_t *)target->line[dy + y] + dx + w - 1;
-        for (int i = 0; i < w; i++)
-            d[-i] = blend_pixel(d[-i], s[i]);
+        for (int i = 0; i < w; i++) d[-i] = blend_pixel(d[-i], s[i]);
     }
 }
 
 void ruko_draw_sprite(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy, int w,
                       int h)
 {
-    if (!has_pixels(src) || !target || src->depth != target->depth)
-        return;
-    if (src->depth != 8 && src->depth != 32)
-        return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
+    if (!has_pixels(src) || !target || src->depth != target->depth) return;
+    if (src->depth != 8 && src->depth != 32) return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
     if (target == ruko_screen) {
         ruko_blit_to_video(src, target, sx, sy, dx, dy, w, h, 1);
         return;
     }
-    if (!target->line)
-        return;
-    if (src->depth == 8)
-        ruko_draw_sprite8(src, target, sx, sy, dx, dy, w, h);
-    else
-        ruko_draw_sprite32(src, target, sx, sy, dx, dy, w, h);
+    if (!target->line) return;
+    if (src->depth == 8) ruko_draw_sprite8(src, target, sx, sy, dx, dy, w, h);
+    else ruko_draw_sprite32(src, target, sx, sy, dx, dy, w, h);
 }
 
 void ruko_draw_sprite_h(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
                         int w, int h)
 {
-    if (!has_pixels(src) || !has_pixels(target) || src->depth != target->depth)
-        return;
-    if (src->depth != 8 && src->depth != 32)
-        return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
-    if (src->depth == 8)
-        ruko_draw_sprite8_h(src, target, sx, sy, dx, dy, w, h);
-    else
-        draw_sprite32_h(src, target, sx, sy, dx, dy, w, h);
+    if (!has_pixels(src) || !has_pixels(target) || src->depth != target->depth) return;
+    if (src->depth != 8 && src->depth != 32) return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
+    if (src->depth == 8) ruko_draw_sprite8_h(src, target, sx, sy, dx, dy, w, h);
+    else draw_sprite32_h(src, target, sx, sy, dx, dy, w, h);
 }
 
 void ruko_draw_sprite_shadow(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
@@ -183,14 +158,12 @@ void ruko_draw_sprite_shadow(ruko_bitmap *src, ruko_bitmap *target, int sx, int 
 {
     if (!has_pixels(src) || !has_pixels(target) || !table || src->depth != 8 || target->depth != 8)
         return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
     for (int y = 0; y < h; y++) {
         const uint8_t *s = src->line[sy + y] + sx;
         uint8_t *d = target->line[dy + y] + dx;
         for (int x = 0; x < w; x++)
-            if (s[x])
-                d[x] = table[d[x]];
+            if (s[x]) d[x] = table[d[x]];
     }
 }
 
@@ -199,14 +172,12 @@ void ruko_draw_sprite_pal(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy,
 {
     if (!has_pixels(src) || !has_pixels(target) || !table || src->depth != 8 || target->depth != 8)
         return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
     for (int y = 0; y < h; y++) {
         const uint8_t *s = src->line[sy + y] + sx;
         uint8_t *d = target->line[dy + y] + dx;
         for (int x = 0; x < w; x++)
-            if (s[x])
-                d[x] = table[s[x]];
+            if (s[x]) d[x] = table[s[x]];
     }
 }
 
@@ -220,12 +191,10 @@ static inline bool source_set(const ruko_bitmap *src, const uint8_t *row, int i)
 void ruko_draw_sprite_col(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
                           int w, int h, uint32_t colour, int flags)
 {
-    if (!has_pixels(src) || !has_pixels(target))
-        return;
+    if (!has_pixels(src) || !has_pixels(target)) return;
     if ((src->depth != 8 && src->depth != 32) || (target->depth != 8 && target->depth != 32))
         return;
-    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h))
-        return;
+    if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
     const bool mirror = flags & 1;
     const int start = mirror ? src->w - sx - w : sx;
     for (int y = 0; y < h; y++) {
@@ -233,13 +202,11 @@ void ruko_draw_sprite_col(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy,
         if (target->depth == 8) {
             uint8_t *d = target->line[dy + y] + dx;
             for (int i = 0; i < w; i++)
-                if (source_set(src, s, start + i))
-                    d[mirror ? w - 1 - i : i] = (uint8_t)colour;
+                if (source_set(src, s, start + i)) d[mirror ? w - 1 - i : i] = (uint8_t)colour;
         } else {
             uint32_t *d = (uint32_t *)target->line[dy + y] + dx;
             for (int i = 0; i < w; i++)
-                if (source_set(src, s, start + i))
-                    d[mirror ? w - 1 - i : i] = colour;
+                if (source_set(src, s, start + i)) d[mirror ? w - 1 - i : i] = colour;
         }
     }
 }
@@ -247,20 +214,15 @@ void ruko_draw_sprite_col(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy,
 void ruko_stretch_blit(ruko_bitmap *src, ruko_bitmap *target, int dx, int dy, int dw, int dh,
                        int flags)
 {
-    if (!has_pixels(src) || !target || dw <= 0 || dh <= 0 || src->depth != target->depth)
-        return;
-    if (src->depth != 8 && src->depth != 32)
-        return;
+    if (!has_pixels(src) || !target || dw <= 0 || dh <= 0 || src->depth != target->depth) return;
+    if (src->depth != 8 && src->depth != 32) return;
     const bool transparent = flags & 1;
     if (dw == src->w && dh == src->h) {
-        if (transparent)
-            ruko_draw_sprite(src, target, 0, 0, dx, dy, dw, dh);
-        else
-            ruko_blit(src, target, 0, 0, dx, dy, dw, dh);
+        if (transparent) ruko_draw_sprite(src, target, 0, 0, dx, dy, dw, dh);
+        else ruko_blit(src, target, 0, 0, dx, dy, dw, dh);
         return;
     }
-    if (!has_pixels(target))
-        return;
+    if (!has_pixels(target)) return;
     const int64_t step_x = ((int64_t)src->w * 65536) / dw;
     const int64_t step_y = ((int64_t)src->h * 65536) / dh;
     int64_t fx0 = step_x / 2, fy = step_y / 2;
@@ -283,8 +245,7 @@ void ruko_stretch_blit(ruko_bitmap *src, ruko_bitmap *target, int dx, int dy, in
             uint8_t *d = target->line[dy + y] + dx;
             for (int x = 0; x < width; x++, fx += step_x) {
                 uint8_t v = s[fx >> 16];
-                if (!transparent || v)
-                    d[x] = v;
+                if (!transparent || v) d[x] = v;
             }
         } else {
             const uint32_t *s32 = (const uint32_t *)s;
@@ -297,6 +258,4 @@ void ruko_stretch_blit(ruko_bitmap *src, ruko_bitmap *target, int dx, int dy, in
     }
 }
 
-void ruko_draw_texture(...)
-{
-}
+void ruko_draw_texture(...) {}

@@ -8,7 +8,7 @@ struct ruko_bitmap;
 extern ruko_bitmap *ruko_mouse_bmp;
 // The cursor that is drawn: the default or the application's own (which it keeps owning).
 extern ruko_bitmap *ruko_current_mouse_bmp;
-extern int ruko_mouse_focus_x, ruko_mouse_focus_y;  // hot spot inside the cursor
+extern int ruko_mouse_focus_x, ruko_mouse_focus_y; // hot spot inside the cursor
 extern int mouse_visible;
 
 // Every routine copies the source rectangle (sx, sy, w, h) to (dx, dy) in the target,

@@ -16,8 +16,8 @@ int ruko_font_spacing = 1;
 namespace {
 
 struct font_layout {
-    int per_set;  // glyphs in one set
-    int first;    // character code of glyph 0
+    int per_set; // glyphs in one set
+    int first;   // character code of glyph 0
     int sets;
 };
 
@@ -32,19 +32,17 @@ font_layout layout_of(cpod *font)
         l.first = 32;
     }
     l.sets = font->count / l.per_set;
-    if (l.sets < 1)
-        l.sets = 1;
+    if (l.sets < 1) l.sets = 1;
     return l;
 }
 
 ruko_bitmap *glyph_of(cpod *font, const font_layout &l, int set, int c)
 {
-    if (c < l.first || c >= l.first + l.per_set)
-        return nullptr;
+    if (c < l.first || c >= l.first + l.per_set) return nullptr;
     return (ruko_bitmap *)cpod_get_item(font, set * l.per_set + c - l.first, CPOD_BITMAP);
 }
 
-}  // namespace
+} // namespace
 
 void ruko_text_init()
 {
@@ -89,14 +87,12 @@ int ruko_get_text_spacing()
 
 int ruko_get_text_width(const char *text, cpod *font)
 {
-    if (!text || !font)
-        return -ruko_font_spacing;
+    if (!text || !font) return -ruko_font_spacing;
     font_layout l = layout_of(font);
     int width = 0;
     for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
         ruko_bitmap *g = glyph_of(font, l, 0, *p);
-        if (g)
-            width += g->w + ruko_font_spacing;
+        if (g) width += g->w + ruko_font_spacing;
     }
     return width - ruko_font_spacing;
 }
@@ -104,8 +100,7 @@ int ruko_get_text_width(const char *text, cpod *font)
 void ruko_draw_text_ex(ruko_bitmap *bmp, const char *text, cpod *font, int x, int y, int flags,
                        uint32_t colour)
 {
-    if (!bmp || !text || !font)
-        return;
+    if (!bmp || !text || !font) return;
     const int width = ruko_get_text_width(text, font);
     bool truncated = false;
     if ((flags & RUKO_TEXT_TRUNCATE) && width > bmp->clip_x2 - x) {
@@ -114,10 +109,8 @@ void ruko_draw_text_ex(ruko_bitmap *bmp, const char *text, cpod *font, int x, in
         bmp->clip_x1 += 15;
         truncated = true;
     }
-    if (flags & RUKO_TEXT_CENTRE)
-        x -= width / 2;
-    if (flags & RUKO_TEXT_RIGHT)
-        x -= width;
+    if (flags & RUKO_TEXT_CENTRE) x -= width / 2;
+    if (flags & RUKO_TEXT_RIGHT) x -= width;
 
     font_layout l = layout_of(font);
     int set = 0;
@@ -140,14 +133,11 @@ void ruko_draw_text_ex(ruko_bitmap *bmp, const char *text, cpod *font, int x, in
     for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
         ruko_bitmap *g = glyph_of(font, l, set, *p);
         if (g) {
-            if (colour_mode)
-                ruko_draw_sprite_col(g, bmp, 0, 0, x, y, g->w, g->h, colour, 0);
-            else
-                ruko_draw_sprite(g, bmp, 0, 0, x, y, g->w, g->h);
+            if (colour_mode) ruko_draw_sprite_col(g, bmp, 0, 0, x, y, g->w, g->h, colour, 0);
+            else ruko_draw_sprite(g, bmp, 0, 0, x, y, g->w, g->h);
             x += g->w + ruko_font_spacing;
         }
-        if (*p == 127)
-            break;
+        if (*p == 127) break;
     }
 
     if (truncated) {

@@ -7,11 +7,11 @@ struct cpod;
 
 // Flags of ruko_draw_text_ex and ruko_draw_text_phat.
 enum {
-    RUKO_TEXT_COLOUR = 1,    // every glyph pixel in the given colour
-    RUKO_TEXT_CENTRE = 2,    // x is the middle of the text
-    RUKO_TEXT_RIGHT = 4,     // x is the right end of the text
-    RUKO_TEXT_TRUNCATE = 8,  // show the text's end behind ".." when it does not fit
-    RUKO_TEXT_THICK = 64,    // ruko_draw_text_phat only: thick outline
+    RUKO_TEXT_COLOUR = 1,   // every glyph pixel in the given colour
+    RUKO_TEXT_CENTRE = 2,   // x is the middle of the text
+    RUKO_TEXT_RIGHT = 4,    // x is the right end of the text
+    RUKO_TEXT_TRUNCATE = 8, // show the text's end behind ".." when it does not fit
+    RUKO_TEXT_THICK = 64,   // ruko_draw_text_phat only: thick outline
 };
 
 // The built-in 5x5 capitals: 96 glyphs of 5 rows for codes 32 to 127, bit 4 the leftmost
@@ -20,13 +20,13 @@ extern const uint8_t ruko_font1_dat[480];
 
 // A font is a pod of glyph bitmaps: 256 per set (codes 0..255) when its item count is a
 // multiple of 256, else 96 per set (codes 32..127); sets of other depths follow the first.
-extern cpod *ruko_font1;  // plain 5x5: 8-bit glyphs, then the same at 32 bits
-extern cpod *ruko_font2;  // bold 6x5, same layout
+extern cpod *ruko_font1; // plain 5x5: 8-bit glyphs, then the same at 32 bits
+extern cpod *ruko_font2; // bold 6x5, same layout
 extern int ruko_font_spacing;
 
 void ruko_text_init();
 void ruko_text_exit();
-void ruko_set_text_spacing(int n);  // negative values give 0
+void ruko_set_text_spacing(int n); // negative values give 0
 int ruko_get_text_spacing();
 // Sum of glyph widths plus spacing, less one spacing; -spacing for an empty text.
 int ruko_get_text_width(const char *text, cpod *font);

@@ -28,14 +28,13 @@ unsigned int ruko_gl_screen_texture = 0;
 int screen_texture_w = 0, screen_texture_h = 0;
 char global_str[1024];
 
-static const Uint32 base_video_flags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWPALETTE | SDL_DOUBLEBUF;
+static const Uint32 base_video_flags =
+    SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWPALETTE | SDL_DOUBLEBUF;
 
 void ruko_set_palette(const uint8_t *pal)
 {
-    if (!pal || !ruko_palette)
-        return;
-    if (pal != ruko_palette)
-        memcpy(ruko_palette, pal, RUKO_PALETTE_BYTES);
+    if (!pal || !ruko_palette) return;
+    if (pal != ruko_palette) memcpy(ruko_palette, pal, RUKO_PALETTE_BYTES);
     if (sdl_screen) {
         SDL_Color colours[256];
         for (int i = 0; i < 256; i++) {
@@ -49,8 +48,7 @@ void ruko_set_palette(const uint8_t *pal)
 }
 int ruko_gfx_init()
 {
-    if (ruko_gfx_active)
-        return 0;
+    if (ruko_gfx_active) return 0;
     ruko_palette = ruko_create_palette();
     ruko_tga_palette = ruko_create_palette();
     ruko_black_palette = ruko_create_palette();
@@ -61,12 +59,10 @@ int ruko_gfx_init()
 
 int ruko_gfx_exit()
 {
-    if (!ruko_gfx_active)
-        return 0;
+    if (!ruko_gfx_active) return 0;
     ruko_destroy_bitmap(ruko_back_page);
     ruko_back_page = nullptr;
-    if (ruko_current_mouse_bmp == ruko_mouse_bmp)
-        ruko_current_mouse_bmp = nullptr;
+    if (ruko_current_mouse_bmp == ruko_mouse_bmp) ruko_current_mouse_bmp = nullptr;
     ruko_destroy_bitmap(ruko_mouse_bmp);
     ruko_mouse_bmp = nullptr;
     ruko_destroy_palette(ruko_palette);
@@ -110,8 +106,7 @@ void ruko_gfx_exit_video()
         Uint32 flags = SDL_FULLSCREEN | (use_opengl ? SDL_OPENGL : 0);
         sdl_screen = SDL_SetVideoMode(desktop_w, desktop_h, desktop_d, flags);
     }
-    if (use_opengl)
-        ruko_close_opengl_screen();
+    if (use_opengl) ruko_close_opengl_screen();
 }
 
 int ruko_set_screen(int w, int h, int depth, int flags)
@@ -127,8 +122,7 @@ int ruko_set_screen(int w, int h, int depth, int flags)
                  cconfig.window_y);
         putenv(global_str);
     }
-    if ((flags & RUKO_SCREEN_WINDOW) && cconfig.large_window)
-        flags |= RUKO_SCREEN_LARGE;
+    if ((flags & RUKO_SCREEN_WINDOW) && cconfig.large_window) flags |= RUKO_SCREEN_LARGE;
     if (w == 0 || h == 0) {
         ruko_debugf("retrieving desktop resolution: %d %d\n", desktop_w, desktop_h);
         w = desktop_w;
@@ -148,20 +142,14 @@ int ruko_set_screen(int w, int h, int depth, int flags)
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
     }
-    if (cconfig.frameless)
-        video_flags |= SDL_NOFRAME;
+    if (cconfig.frameless) video_flags |= SDL_NOFRAME;
 
     int mode = ruko_screen_mode;
-    if (flags & RUKO_SCREEN_WINDOW)
-        mode = RUKO_MODE_WINDOW;
-    if (flags & RUKO_SCREEN_FULLSCREEN)
-        mode = RUKO_MODE_FULLSCREEN;
-    if (flags & RUKO_SCREEN_SMALL)
-        mode = RUKO_MODE_SMALL;
-    if (flags & RUKO_SCREEN_LARGE)
-        mode = RUKO_MODE_LARGE;
-    if (mode == RUKO_MODE_FULLSCREEN)
-        video_flags |= SDL_FULLSCREEN;
+    if (flags & RUKO_SCREEN_WINDOW) mode = RUKO_MODE_WINDOW;
+    if (flags & RUKO_SCREEN_FULLSCREEN) mode = RUKO_MODE_FULLSCREEN;
+    if (flags & RUKO_SCREEN_SMALL) mode = RUKO_MODE_SMALL;
+    if (flags & RUKO_SCREEN_LARGE) mode = RUKO_MODE_LARGE;
+    if (mode == RUKO_MODE_FULLSCREEN) video_flags |= SDL_FULLSCREEN;
 
     ruko_screen_real_depth = 32;
     int real_w = w, real_h = h;
@@ -210,16 +198,14 @@ int ruko_set_screen(int w, int h, int depth, int flags)
     ruko_screen->clip_y1 = 0;
     ruko_screen->clip_y2 = h;
 
-    if (use_opengl)
-        ruko_prepare_opengl_screen(real_w, real_h);
+    if (use_opengl) ruko_prepare_opengl_screen(real_w, real_h);
 
     if (!ruko_back_page || ruko_back_page->w != w || ruko_back_page->h != h ||
         ruko_back_page->depth != depth) {
         ruko_destroy_bitmap(ruko_back_page);
         ruko_back_page = ruko_create_bitmap(w, h, depth);
     }
-    if (!ruko_mouse_bmp)
-        ruko_create_mouse_bmp();
+    if (!ruko_mouse_bmp) ruko_create_mouse_bmp();
     SDL_ShowCursor(SDL_DISABLE);
 
     if (SDL_GetVideoInfo() && sdl_screen->format) {
@@ -235,20 +221,14 @@ int ruko_set_screen(int w, int h, int depth, int flags)
 void ruko_set_windowed(int on)
 {
     if (on) {
-        if (ruko_screen_mode != RUKO_MODE_FULLSCREEN)
-            return;
-        if (windowed_w >= 1)
-            ruko_set_screen(windowed_w, windowed_h, ruko_screen->depth, 7);
-        else
-            ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 7);
+        if (ruko_screen_mode != RUKO_MODE_FULLSCREEN) return;
+        if (windowed_w >= 1) ruko_set_screen(windowed_w, windowed_h, ruko_screen->depth, 7);
+        else ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 7);
         cconfig.windowed = 1;
     } else {
-        if (ruko_screen_mode == RUKO_MODE_FULLSCREEN)
-            return;
-        if (windowed_w > 0)
-            ruko_set_screen(fullscreen_w, fullscreen_h, ruko_screen->depth, 11);
-        else
-            ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 11);
+        if (ruko_screen_mode == RUKO_MODE_FULLSCREEN) return;
+        if (windowed_w > 0) ruko_set_screen(fullscreen_w, fullscreen_h, ruko_screen->depth, 11);
+        else ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 11);
         cconfig.windowed = 0;
     }
     ruko_set_palette(ruko_palette);
@@ -261,8 +241,7 @@ void ruko_toggle_fullscreen()
 
 int ruko_get_windowed()
 {
-    if (ruko_screen_mode == RUKO_MODE_FULLSCREEN)
-        return 0;
+    if (ruko_screen_mode == RUKO_MODE_FULLSCREEN) return 0;
     return ruko_screen_mode == RUKO_MODE_SMALL ? 2 : 1;
 }
 
@@ -283,8 +262,7 @@ int ruko_get_desktop_height()
 }
 void ruko_blit_back_page()
 {
-    if (!ruko_back_page)
-        return;
+    if (!ruko_back_page) return;
     const int last_start = frame_start_t;
     ruko_measure_frame_time();
     if (cconfig.show_fps) {
@@ -293,8 +271,7 @@ void ruko_blit_back_page()
         char text[64];
         snprintf(text, sizeof text, "%03d fps %03d ms", fps, raw_ms);
         int width = ruko_get_text_width(text, ruko_font2);
-        if (width < 0)
-            width = 0;
+        if (width < 0) width = 0;
         ruko_rectfill(ruko_back_page, 0, 0, width, 5, 0);
         ruko_draw_text(ruko_back_page, text, ruko_font2, 0, 0);
     }
@@ -303,10 +280,8 @@ void ruko_blit_back_page()
 
 void ruko_flip_screen()
 {
-    if (use_opengl)
-        ruko_flip_screen_opengl();
-    else if (sdl_screen)
-        SDL_Flip(sdl_screen);
+    if (use_opengl) ruko_flip_screen_opengl();
+    else if (sdl_screen) SDL_Flip(sdl_screen);
 }
 static void copy_32_to_display(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int w, int h,
                                int pitch, const SDL_PixelFormat *f)
@@ -330,21 +305,17 @@ static void copy_32_to_display(ruko_bitmap *src, uint8_t *dst, int sx, int sy, i
 void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
                         int w, int h, int flags)
 {
-    if (target != ruko_screen || !src || !src->line)
-        return;
+    if (target != ruko_screen || !src || !src->line) return;
     if (use_opengl) {
         // Transparent copies straight onto the display are drawn only on the 1:1 software path.
-        if (!(flags & 1))
-            ruko_blit_to_video_opengl(src, sx, sy, dx, dy, w, h);
+        if (!(flags & 1)) ruko_blit_to_video_opengl(src, sx, sy, dx, dy, w, h);
         return;
     }
-    if (!sdl_screen || w < 1 || h < 1)
-        return;
+    if (!sdl_screen || w < 1 || h < 1) return;
     const int mode = ruko_screen_mode;
     const bool scaled = mode == RUKO_MODE_SMALL || mode == RUKO_MODE_LARGE;
     // Partial rectangles land at their scaled place; transparent copies are only drawn 1:1.
-    if ((flags & 1) && scaled)
-        return;
+    if ((flags & 1) && scaled) return;
     int ox = dx, oy = dy, ow = w, oh = h;
     if (src->depth == 8 && mode == RUKO_MODE_SMALL) {
         ox = dx / 2;
@@ -358,13 +329,10 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
         oh = (h / 2) * 3;
     }
     // A window size set apart from the mode can make the display smaller than the picture.
-    if (ox < 0 || oy < 0 || ox + ow > sdl_screen->w || oy + oh > sdl_screen->h)
-        return;
-    if (SDL_MUSTLOCK(sdl_screen) && SDL_LockSurface(sdl_screen) != 0)
-        return;
+    if (ox < 0 || oy < 0 || ox + ow > sdl_screen->w || oy + oh > sdl_screen->h) return;
+    if (SDL_MUSTLOCK(sdl_screen) && SDL_LockSurface(sdl_screen) != 0) return;
     if (!sdl_screen->pixels) {
-        if (SDL_MUSTLOCK(sdl_screen))
-            SDL_UnlockSurface(sdl_screen);
+        if (SDL_MUSTLOCK(sdl_screen)) SDL_UnlockSurface(sdl_screen);
         return;
     }
     const int pitch = sdl_screen->pitch;
@@ -376,8 +344,7 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
                 const uint8_t *s = src->line[sy + y] + sx;
                 uint32_t *d = (uint32_t *)(dst + (size_t)y * (size_t)pitch);
                 for (int x = 0; x < w; x++)
-                    if (s[x])
-                        d[x] = emucol[s[x]];
+                    if (s[x]) d[x] = emucol[s[x]];
             }
         }
     } else if (src->depth == 32) {
@@ -394,6 +361,5 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
             blit_from_8_to_32(src, dst, sx, sy, dx, dy, w, h, pitch, emucol);
         }
     }
-    if (SDL_MUSTLOCK(sdl_screen))
-        SDL_UnlockSurface(sdl_screen);
+    if (SDL_MUSTLOCK(sdl_screen)) SDL_UnlockSurface(sdl_screen);
 }

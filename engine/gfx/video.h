@@ -9,8 +9,8 @@ struct SDL_Surface;
 enum {
     RUKO_MODE_WINDOW = 0,
     RUKO_MODE_FULLSCREEN = 1,
-    RUKO_MODE_SMALL = 2,   // half-size window
-    RUKO_MODE_LARGE = 3,   // 1.5x window
+    RUKO_MODE_SMALL = 2, // half-size window
+    RUKO_MODE_LARGE = 3, // 1.5x window
 };
 
 // Flags of ruko_set_screen.
@@ -69,8 +69,8 @@ void ruko_blit_to_video(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, i
 // The conversion loops: dst is the address of display pixel (dx, dy), pitch in bytes.
 // They read the colour tables that ruko_blit_to_video builds; the table argument lets a
 // caller (tests, benchmarks) supply its own.
-void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int dx, int dy, int w,
-                       int h, int pitch, const uint32_t *table);
+void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int dx, int dy, int w, int h,
+                       int pitch, const uint32_t *table);
 void blit_from_8_to_32_mini(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int dx, int dy, int w,
                             int h, int pitch, const uint32_t *quarter_table);
 void blit_from_8_to_32_triplehalf(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int dx, int dy,

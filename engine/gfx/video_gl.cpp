@@ -15,17 +15,17 @@ int ruko_supports_opengl()
 {
     if (!glfuncs_inited) {
         void *table[32] = {
-            (void *)glBegin,         (void *)glEnd,          (void *)glVertex3f,
-            (void *)glClearColor,    (void *)glClear,        (void *)glDisable,
-            (void *)glEnable,        (void *)glColor4ub,     (void *)glPointSize,
-            (void *)glHint,          (void *)glBlendFunc,    (void *)glMatrixMode,
-            (void *)glLoadIdentity,  (void *)glOrtho,        (void *)glRotatef,
-            (void *)glViewport,      (void *)glFogf,         (void *)glPushAttrib,
-            (void *)glPopAttrib,     (void *)glPushMatrix,   (void *)glPopMatrix,
-            (void *)glTexCoord2f,    (void *)glVertex2i,     (void *)glFinish,
-            (void *)glBindTexture,   (void *)glShadeModel,   (void *)glDeleteTextures,
-            (void *)glGenTextures,   (void *)glTexParameteri, (void *)glTexImage2D,
-            (void *)glGetString,     (void *)glTexSubImage2D,
+            (void *)glBegin,        (void *)glEnd,           (void *)glVertex3f,
+            (void *)glClearColor,   (void *)glClear,         (void *)glDisable,
+            (void *)glEnable,       (void *)glColor4ub,      (void *)glPointSize,
+            (void *)glHint,         (void *)glBlendFunc,     (void *)glMatrixMode,
+            (void *)glLoadIdentity, (void *)glOrtho,         (void *)glRotatef,
+            (void *)glViewport,     (void *)glFogf,          (void *)glPushAttrib,
+            (void *)glPopAttrib,    (void *)glPushMatrix,    (void *)glPopMatrix,
+            (void *)glTexCoord2f,   (void *)glVertex2i,      (void *)glFinish,
+            (void *)glBindTexture,  (void *)glShadeModel,    (void *)glDeleteTextures,
+            (void *)glGenTextures,  (void *)glTexParameteri, (void *)glTexImage2D,
+            (void *)glGetString,    (void *)glTexSubImage2D,
         };
         memcpy(glfuncs, table, sizeof table);
         glfuncs_inited = 1;
@@ -43,8 +43,7 @@ void *get_funcaddr(const char *name)
 static int next_power_of_two(int n)
 {
     int p = 1;
-    while (p < n)
-        p *= 2;
+    while (p < n) p *= 2;
     return p;
 }
 
@@ -88,7 +87,8 @@ void ruko_prepare_opengl_screen(int w, int h)
     const char *vendor = (const char *)glGetString(GL_VENDOR);
     const char *renderer = (const char *)glGetString(GL_RENDERER);
     const char *version = (const char *)glGetString(GL_VERSION);
-    ruko_debugf("Screen BPP: %d\n", sdl_screen && sdl_screen->format ? sdl_screen->format->BitsPerPixel : 0);
+    ruko_debugf("Screen BPP: %d\n",
+                sdl_screen && sdl_screen->format ? sdl_screen->format->BitsPerPixel : 0);
     ruko_debugf("Vendor     : %s\n", vendor ? vendor : "");
     ruko_debugf("Renderer   : %s\n", renderer ? renderer : "");
     ruko_debugf("Version    : %s\n", version ? version : "");
@@ -111,10 +111,8 @@ void ruko_close_opengl_screen()
 
 void ruko_blit_to_video_opengl(ruko_bitmap *src, int sx, int sy, int dx, int dy, int w, int h)
 {
-    if (!ruko_back_page_32 || src->depth != 8)
-        return;
-    if (dx < 0 || dy < 0 || dx + w > ruko_back_page_32->w || dy + h > ruko_back_page_32->h)
-        return;
+    if (!ruko_back_page_32 || src->depth != 8) return;
+    if (dx < 0 || dy < 0 || dx + w > ruko_back_page_32->w || dy + h > ruko_back_page_32->h) return;
     calculate_emucol(emucol, 1);
     uint8_t *dst = ruko_back_page_32->line[dy] + (size_t)dx * 4;
     blit_from_8_to_32(src, dst, sx, sy, dx, dy, w, h, ruko_back_page_32->w * 4, emucol);
@@ -122,8 +120,7 @@ void ruko_blit_to_video_opengl(ruko_bitmap *src, int sx, int sy, int dx, int dy,
 
 void ruko_glViewport(int, int, int w, int h)
 {
-    if (!use_opengl)
-        return;
+    if (!use_opengl) return;
     // Re-creating the window on a resize may have dropped the context with our texture.
     if (ruko_gl_screen_texture && !glIsTexture(ruko_gl_screen_texture)) {
         ruko_gl_screen_texture = 0;
@@ -173,8 +170,7 @@ void ruko_gl_letterbox(int sw, int sh, int dw, int dh, int *x, int *y, int *w, i
 
 void ruko_flip_screen_opengl()
 {
-    if (!ruko_gl_screen_texture || !ruko_screen->w || !ruko_screen->h)
-        return;
+    if (!ruko_gl_screen_texture || !ruko_screen->w || !ruko_screen->h) return;
     const int sw = ruko_screen->w, sh = ruko_screen->h;
     glBindTexture(GL_TEXTURE_2D, ruko_gl_screen_texture);
     if (ruko_back_page && ruko_back_page->depth == 32) {

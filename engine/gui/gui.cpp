@@ -13,7 +13,8 @@ int click1_t = 0;
 // A slot holds an element when its type is set; the pea pod's records are the elements.
 static guie *slot_element(int index)
 {
-    if (!ruko_gui || index < 0 || index >= ruko_gui->capacity || ruko_gui->types[index] == 0) return nullptr;
+    if (!ruko_gui || index < 0 || index >= ruko_gui->capacity || ruko_gui->types[index] == 0)
+        return nullptr;
     return reinterpret_cast<guie *>(ruko_gui->items[index]);
 }
 
@@ -59,7 +60,8 @@ void ruko_gui_clear()
 
 guie *ruko_get_gui_element(int index)
 {
-    if (!ruko_gui || index < 0 || index >= RUKO_GUI_POOL_SIZE || index >= ruko_gui->capacity) return nullptr;
+    if (!ruko_gui || index < 0 || index >= RUKO_GUI_POOL_SIZE || index >= ruko_gui->capacity)
+        return nullptr;
     return reinterpret_cast<guie *>(ruko_gui->items[index]);
 }
 
@@ -90,7 +92,8 @@ void ruko_process_gui()
     int px = 0, py = 0, b = 0;
     ruko_get_mouse(&px, &py, &b);
     int dx = px - click1_x, dy = py - click1_y;
-    bool far = dx * dx + dy * dy >= 400; // measured against the previous press, before this pass moves it
+    bool far =
+        dx * dx + dy * dy >= 400; // measured against the previous press, before this pass moves it
     bool taken = false;
 
     for (int i = ruko_gui->capacity - 1; i >= 0; i--) {
@@ -105,7 +108,8 @@ void ruko_process_gui()
                 e->flags |= GUI_FLAG_PRESSED;
                 send(e, px, py, b, GUI_PRESS);
                 int now = ruko_get_time();
-                if (slot_element(i) && now - click1_t <= 499 && !far) send(e, px, py, b, GUI_DOUBLE);
+                if (slot_element(i) && now - click1_t <= 499 && !far)
+                    send(e, px, py, b, GUI_DOUBLE);
                 click1_t = now;
                 click1_x = px;
                 click1_y = py;
@@ -125,7 +129,8 @@ void ruko_process_gui()
             if (b == 0) {
                 e->flags &= ~GUI_FLAG_PRESSED;
                 send(e, px, py, b, GUI_RELEASE);
-                if (slot_element(i) && ruko_get_time() - click1_t <= 499 && !far) send(e, px, py, b, GUI_CLICK);
+                if (slot_element(i) && ruko_get_time() - click1_t <= 499 && !far)
+                    send(e, px, py, b, GUI_CLICK);
             } else {
                 send(e, px, py, b, GUI_HELD);
             }
@@ -166,6 +171,7 @@ void ruko_gui_key_event(int key)
     if (!ruko_gui) return;
     for (int i = 0; i < ruko_gui->capacity; i++) {
         guie *e = slot_element(i);
-        if (e && (e->type == GUI_TYPE_TEXTFIELD || e->type == GUI_TYPE_SCROLLBOX)) send(e, key, 0, 0, GUI_KEY);
+        if (e && (e->type == GUI_TYPE_TEXTFIELD || e->type == GUI_TYPE_SCROLLBOX))
+            send(e, key, 0, 0, GUI_KEY);
     }
 }

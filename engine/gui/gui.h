@@ -52,10 +52,10 @@ struct guie {
 
 #define RUKO_GUI_POOL_SIZE 1024
 
-extern cpod *ruko_gui;           // the pea pod of elements
-extern int lmb;                  // button state at the end of the previous pass
-extern int click1_x, click1_y;   // where the most recent press on an element was
-extern int click1_t;             // and when (milliseconds)
+extern cpod *ruko_gui;         // the pea pod of elements
+extern int lmb;                // button state at the end of the previous pass
+extern int click1_x, click1_y; // where the most recent press on an element was
+extern int click1_t;           // and when (milliseconds)
 
 void ruko_gui_init();
 void ruko_gui_exit();

@@ -14,8 +14,9 @@ static guie *box_of(guie *e)
     return reinterpret_cast<guie *>(e->data[6]);
 }
 
-int ruko_gui_add_scroll_box(ruko_bitmap *bmp, int x, int y, int w, int h, ruko_gui_handler content_handler,
-                            int content_height, int colour1, int colour2, int colour3)
+int ruko_gui_add_scroll_box(ruko_bitmap *bmp, int x, int y, int w, int h,
+                            ruko_gui_handler content_handler, int content_height, int colour1,
+                            int colour2, int colour3)
 {
     int box = ruko_add_guie(bmp, x, y, w - 16, h, GUI_TYPE_SCROLLBOX, vhand_scrollbox);
     guie *b = ruko_get_gui_element(box);
@@ -28,8 +29,10 @@ int ruko_gui_add_scroll_box(ruko_bitmap *bmp, int x, int y, int w, int h, ruko_g
     b->data[6] = reinterpret_cast<intptr_t>(content_handler);
 
     int up = ruko_add_guie(bmp, x + w - 16, y, 16, 16, GUI_TYPE_SCROLLBUTTON, vhand_scrollbutton);
-    int down = ruko_add_guie(bmp, x + w - 16, y + h - 16, 16, 16, GUI_TYPE_SCROLLBUTTON, vhand_scrollbutton);
-    int bar = ruko_add_guie(bmp, x + w - 16, y + 16, 16, h - 32, GUI_TYPE_SCROLLBAR, vhand_scrollbar);
+    int down = ruko_add_guie(bmp, x + w - 16, y + h - 16, 16, 16, GUI_TYPE_SCROLLBUTTON,
+                             vhand_scrollbutton);
+    int bar =
+        ruko_add_guie(bmp, x + w - 16, y + 16, 16, h - 32, GUI_TYPE_SCROLLBAR, vhand_scrollbar);
     // A full pool returns 0 for the parts it could not add; never rewire element 0 then.
     if (guie *e = up ? ruko_get_gui_element(up) : nullptr) {
         e->data[0] = 0;
@@ -77,9 +80,11 @@ void vhand_scrollbar(guie *e, int, int y, int, int message)
 
     switch (message) {
     case GUI_DRAW:
-        ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, static_cast<int>(box->data[2]));
-        ruko_rect_lit(e->bmp, e->x, e->y + t, e->x + e->w - 1, e->y + t + L - 1, static_cast<int>(box->data[2]),
-                      static_cast<int>(box->data[3]), static_cast<int>(box->data[4]));
+        ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1,
+                      static_cast<int>(box->data[2]));
+        ruko_rect_lit(e->bmp, e->x, e->y + t, e->x + e->w - 1, e->y + t + L - 1,
+                      static_cast<int>(box->data[2]), static_cast<int>(box->data[3]),
+                      static_cast<int>(box->data[4]));
         break;
     case GUI_PRESS: {
         int r = y - e->y;
@@ -98,9 +103,7 @@ void vhand_scrollbar(guie *e, int, int y, int, int message)
             limit_offset(box, R);
         }
         break;
-    case GUI_RELEASE:
-        e->data[0] = 0;
-        break;
+    case GUI_RELEASE: e->data[0] = 0; break;
     }
 }
 
@@ -108,16 +111,15 @@ void vhand_scrollbutton(guie *e, int, int, int, int message)
 {
     guie *box = box_of(e);
     if (!box) return;
-    int c1 = static_cast<int>(box->data[2]), c2 = static_cast<int>(box->data[3]), c3 = static_cast<int>(box->data[4]);
+    int c1 = static_cast<int>(box->data[2]), c2 = static_cast<int>(box->data[3]),
+        c3 = static_cast<int>(box->data[4]);
     bool down_button = e->data[0] == 1;
 
     switch (message) {
     case GUI_DRAW: {
         bool pressed = e->flags & GUI_FLAG_PRESSED;
-        if (pressed)
-            ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, c2);
-        else
-            ruko_rect_lit(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, c1, c2, c3);
+        if (pressed) ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, c2);
+        else ruko_rect_lit(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, c1, c2, c3);
         int n = e->w / 3;
         int cx = e->x + e->w / 2;
         int sink = pressed ? 1 : 0;
@@ -135,16 +137,18 @@ void vhand_scrollbutton(guie *e, int, int, int, int message)
     }
 }
 
-int ruko_gui_add_text_field(ruko_bitmap *bmp, int x, int y, int w, int h, char *buffer, cpod *font, int maximum)
+int ruko_gui_add_text_field(ruko_bitmap *bmp, int x, int y, int w, int h, char *buffer, cpod *font,
+                            int maximum)
 {
     int found = -1;
     for (int i = 0; i < RUKO_GUI_POOL_SIZE; i++) {
         guie *e = ruko_get_gui_element(i);
         if (!e || !ruko_gui || ruko_gui->types[i] == 0 || e->type != GUI_TYPE_TEXTFIELD) continue;
-        if (e->data[2] != 0) found = i;  // the last finished field is reused
-        else e->data[2] = 1;             // only one field takes keys
+        if (e->data[2] != 0) found = i; // the last finished field is reused
+        else e->data[2] = 1;            // only one field takes keys
     }
-    int index = found >= 0 ? found : ruko_add_guie(bmp, x, y, w, h, GUI_TYPE_TEXTFIELD, vhand_textfield);
+    int index =
+        found >= 0 ? found : ruko_add_guie(bmp, x, y, w, h, GUI_TYPE_TEXTFIELD, vhand_textfield);
     guie *e = ruko_get_gui_element(index);
     if (!e || (found < 0 && e->type != GUI_TYPE_TEXTFIELD)) return index;
     e->x = x;
@@ -191,7 +195,8 @@ void vhand_textfield(guie *e, int x, int, int, int message)
         if (ruko_get_time() & 512) {
             // The cursor is the font's glyph for code 127, whatever the font's range.
             static const char cursor[2] = {127, 0};
-            ruko_draw_text(e->bmp, cursor, font, e->x + ruko_get_text_width(buffer, font) + ruko_get_text_spacing(),
+            ruko_draw_text(e->bmp, cursor, font,
+                           e->x + ruko_get_text_width(buffer, font) + ruko_get_text_spacing(),
                            e->y);
         }
         ruko_reset_clip(e->bmp);
@@ -210,10 +215,9 @@ void vhand_dummy(guie *e, int, int, int, int message)
                   (e->flags & (GUI_FLAG_OVER | GUI_FLAG_PRESSED)) ? 240 : 40);
         break;
     case GUI_ENTER:
-        if (!(e->flags & GUI_FLAG_PRESSED)) ruko_rect(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, 90);
+        if (!(e->flags & GUI_FLAG_PRESSED))
+            ruko_rect(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, 90);
         break;
-    case GUI_PRESS:
-        ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, 255);
-        break;
+    case GUI_PRESS: ruko_rectfill(e->bmp, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, 255); break;
     }
 }

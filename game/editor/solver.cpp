@@ -25,9 +25,18 @@ constexpr int N = PUZZLE_SIZE;
 constexpr int CELLS = N * N;
 using layers = std::array<uint8_t, 3 * CELLS>;
 
-bool is_animal(int c) { return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T; }
-bool is_chocolate(int c) { return c >= CODE_CHOC_W && c <= CODE_CHOC_S; }
-bool is_grouped(int c) { return c >= CODE_BLOCK && c <= CODE_ICE; }
+bool is_animal(int c)
+{
+    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T;
+}
+bool is_chocolate(int c)
+{
+    return c >= CODE_CHOC_W && c <= CODE_CHOC_S;
+}
+bool is_grouped(int c)
+{
+    return c >= CODE_BLOCK && c <= CODE_ICE;
+}
 
 // The room's layers are unpadded 15 x 15 blocks, so a state moves in three copies.
 void save_room(layers &l)
@@ -63,7 +72,8 @@ uint64_t key_of(const layers &l)
         }
     }
     // Four independent lanes over the 452 bytes keep the multiplies from waiting on each other.
-    uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                     0x27D4EB2F165667C5ull};
     constexpr int words = (2 * CELLS + 2) / 8;
     for (int w = 0; w < words; w++) {
         uint64_t v;
@@ -74,7 +84,8 @@ uint64_t key_of(const layers &l)
     }
     uint64_t tail = 0;
     std::memcpy(&tail, canon + 8 * words, sizeof canon - 8 * words);
-    uint64_t r = h[0] ^ (h[1] * 0x9E3779B97F4A7C15ull) ^ (h[2] * 0xC2B2AE3D27D4EB4Full) ^ (h[3] * 0x165667B19E3779F9ull) ^ tail;
+    uint64_t r = h[0] ^ (h[1] * 0x9E3779B97F4A7C15ull) ^ (h[2] * 0xC2B2AE3D27D4EB4Full) ^
+                 (h[3] * 0x165667B19E3779F9ull) ^ tail;
     r ^= r >> 33;
     r *= 0xc4ceb9fe1a85ec53ull;
     r ^= r >> 33;
@@ -192,7 +203,8 @@ struct generator {
             for (int d = 0; d < 4; d++) {
                 const placement &from = found[at];
                 int ox = from.ox + dxs[d], oy = from.oy + dys[d];
-                if (ox < -N + 1 || ox > N - 1 || oy < -N + 1 || oy > N - 1 || seen[oy + N][ox + N]) continue;
+                if (ox < -N + 1 || ox > N - 1 || oy < -N + 1 || oy > N - 1 || seen[oy + N][ox + N])
+                    continue;
                 load_room(from.room);
                 if (surely_blocked(from.ox, from.oy, dxs[d], dys[d], code)) continue;
                 std::memcpy(move_bmp->data, from.marks, CELLS);
@@ -201,7 +213,8 @@ struct generator {
                 if (move_type == 0) {
                     // Eaten or exploded on the way: the entry ends on the cell it reached.
                     clear_eaters();
-                    if (std::find(consumed.begin(), consumed.end(), std::make_pair(ox, oy)) == consumed.end())
+                    if (std::find(consumed.begin(), consumed.end(), std::make_pair(ox, oy)) ==
+                        consumed.end())
                         consumed.push_back({ox, oy});
                     continue;
                 }
@@ -297,10 +310,8 @@ struct generator {
                 if (piece[j]) taken[j] = true;
             if (code == CODE_SNAKE)
                 snake_moves(snake_head_x, snake_head_y); // a snake is picked up by its head only
-            else if (code == CODE_ICE)
-                ice_moves(x, y);
-            else
-                piece_moves(x, y, code);
+            else if (code == CODE_ICE) ice_moves(x, y);
+            else piece_moves(x, y, code);
         }
     }
 };
@@ -401,8 +412,8 @@ double difficulty_score(int moves, int64_t states, const solver_measures &m)
 {
     double trap = m.trap_rate > 0 ? m.trap_rate : 0;
     double breadth = states > 1 ? std::log10((double)states) : 0;
-    double score = moves + 0.5 * m.switches + 1.5 * m.counterintuitive + 0.5 * std::max(0, m.subtasks - 1) +
-                   4.0 * trap + 0.5 * breadth;
+    double score = moves + 0.5 * m.switches + 1.5 * m.counterintuitive +
+                   0.5 * std::max(0, m.subtasks - 1) + 4.0 * trap + 0.5 * breadth;
     // Kept to two decimals, so that searches cut off at the same size score alike.
     return std::round(score * 100) / 100;
 }
@@ -445,7 +456,9 @@ void measure_solution(const struct puzzle *room, const std::string &entries, sol
         if (is_animal(code) && code != CODE_SNAKE) {
             int food = code + 10;
             int d0 = manhattan_to(before, x, y, food);
-            int d1 = after[y2 * N + x2] == 0 && before[y2 * N + x2] == food ? 0 : manhattan_to(after, x2, y2, food);
+            int d1 = after[y2 * N + x2] == 0 && before[y2 * N + x2] == food
+                         ? 0
+                         : manhattan_to(after, x2, y2, food);
             if (d0 >= 0 && d1 > d0) m.counterintuitive++;
         } else {
             // Where this piece ends up: follow it through the later moves that take it up again.
@@ -458,7 +471,8 @@ void measure_solution(const struct puzzle *room, const std::string &entries, sol
                     fy = b2;
                 }
             }
-            if (std::abs(x2 - fx) + std::abs(y2 - fy) > std::abs(x - fx) + std::abs(y - fy)) m.counterintuitive++;
+            if (std::abs(x2 - fx) + std::abs(y2 - fy) > std::abs(x - fx) + std::abs(y - fy))
+                m.counterintuitive++;
         }
         if (count_food(after) < count_food(before)) m.subtasks++;
         before = after;
@@ -517,12 +531,13 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
         }
         gen.all(here, next);
         if (frozen)
-            next.erase(std::remove_if(next.begin(), next.end(),
-                                      [&](const successor &s) {
-                                          int x = hex_to_int(s.entry[1]), y = hex_to_int(s.entry[2]);
-                                          return options.frozen[static_cast<size_t>(y * N + x)] != 0;
-                                      }),
-                       next.end());
+            next.erase(
+                std::remove_if(next.begin(), next.end(),
+                               [&](const successor &s) {
+                                   int x = hex_to_int(s.entry[1]), y = hex_to_int(s.entry[2]);
+                                   return options.frozen[static_cast<size_t>(y * N + x)] != 0;
+                               }),
+                next.end());
         for (successor &s : next) {
             uint64_t k = s.key;
             auto found = index.find(k);
@@ -544,14 +559,17 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
         if (full) last[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
         if ((expanded & 63) == 0 || static_cast<int64_t>(nodes.size()) > cap) {
             double mb = (static_cast<double>(frontier.size()) * (sizeof(layers) + 16) +
-                         static_cast<double>(nodes.size()) * (sizeof(node) + 48) + static_cast<double>(edges.size()) * 4) /
+                         static_cast<double>(nodes.size()) * (sizeof(node) + 48) +
+                         static_cast<double>(edges.size()) * 4) /
                         1048576.0;
-            if (full && goals.empty() && static_cast<int64_t>(nodes.size()) > cap && cap < options.max_states) {
+            if (full && goals.empty() && static_cast<int64_t>(nodes.size()) > cap &&
+                cap < options.max_states) {
                 // Too big to map out whole: give up the dead ends and just look for a solution.
                 full = false;
                 cap = options.max_states;
             }
-            if (static_cast<int64_t>(nodes.size()) > cap || seconds_since(started) > options.max_seconds ||
+            if (static_cast<int64_t>(nodes.size()) > cap ||
+                seconds_since(started) > options.max_seconds ||
                 mb > static_cast<double>(options.max_megabytes)) {
                 exhausted = false;
                 out_of_limits = goals.empty();
@@ -563,7 +581,8 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
     result.states = static_cast<int64_t>(nodes.size());
     result.mismatches = gen.mismatches;
     if (!goals.empty()) {
-        int32_t goal = goals.front(); // the first goal found in breadth-first order is a nearest one
+        int32_t goal =
+            goals.front(); // the first goal found in breadth-first order is a nearest one
         std::vector<int32_t> path;
         for (int32_t i = goal; i > 0; i = nodes[static_cast<size_t>(i)].parent) path.push_back(i);
         std::reverse(path.begin(), path.end());
@@ -609,7 +628,8 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             for (size_t p = 0; p < path.size(); p++) {
                 size_t at = p == 0 ? 0 : static_cast<size_t>(path[p - 1]);
                 int64_t total = last[at] - first[at], into = 0;
-                for (int64_t k = first[at]; k < last[at]; k++) into += !alive[static_cast<size_t>(edges[static_cast<size_t>(k)])];
+                for (int64_t k = first[at]; k < last[at]; k++)
+                    into += !alive[static_cast<size_t>(edges[static_cast<size_t>(k)])];
                 if (total) {
                     share += static_cast<double>(into) / static_cast<double>(total);
                     counted++;

@@ -28,12 +28,13 @@ enum { SOLVER_SOLVED = 0, SOLVER_UNSOLVABLE = 1, SOLVER_LIMITS = 2, SOLVER_LONGE
 
 // What makes a solution hard for people, measured along a shortest solution.
 struct solver_measures {
-    int switches = 0;          // moves that take up a different piece than the move before
-    int counterintuitive = 0;  // moves taking an animal away from its food, or a piece away from its end
-    int subtasks = 0;          // moves that eat a chocolate piece or blow up a turkish block
-    int64_t dead_states = -1;  // explored states from which the room cannot be solved; -1 unknown
-    double trap_rate = -1;     // along the solution, the share of moves that lead into a dead end
-    double score = 0;          // the combined difficulty score
+    int switches = 0; // moves that take up a different piece than the move before
+    int counterintuitive =
+        0;            // moves taking an animal away from its food, or a piece away from its end
+    int subtasks = 0; // moves that eat a chocolate piece or blow up a turkish block
+    int64_t dead_states = -1; // explored states from which the room cannot be solved; -1 unknown
+    double trap_rate = -1;    // along the solution, the share of moves that lead into a dead end
+    double score = 0;         // the combined difficulty score
 };
 
 struct solver_result {

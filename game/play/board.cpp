@@ -42,7 +42,8 @@ static bool joins(int x, int y, int nx, int ny)
     return cell(1, nx, ny) == cell(1, x, y);
 }
 
-void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, int px, int py, int dx, int dy)
+void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, int px, int py,
+                     int dx, int dy)
 {
     int mask = (joins(x, y, x + dx, y) ? 1 : 0) | (joins(x, y, x, y + dy) ? 2 : 0) |
                (joins(x, y, x + dx, y + dy) ? 4 : 0);
@@ -51,8 +52,7 @@ void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, 
     int sx = px % tile->w, sy = py % tile->h;
     if (pod == 6 && item_base == 24)
         ruko_draw_sprite(tile, target, sx, sy, px, py, tile->w / 2, tile->h / 2);
-    else
-        ruko_blit(tile, target, sx, sy, px, py, tile->w / 2, tile->h / 2);
+    else ruko_blit(tile, target, sx, sy, px, py, tile->w / 2, tile->h / 2);
 }
 
 void draw_wall(ruko_bitmap *target, int pod, int item_base, int x, int y)
@@ -106,18 +106,35 @@ static void draw_floor_edges(ruko_bitmap *edges, int x, int y)
     if (!edges) return;
     for (int q = 0; q < 4; q++) {
         int sx = q & 1 ? 1 : -1, sy = q & 2 ? 1 : -1;
-        int n = (is_wall(x + sx, y) ? 1 : 0) + (is_wall(x, y + sy) ? 2 : 0) + (is_wall(x + sx, y + sy) ? 4 : 0);
+        int n = (is_wall(x + sx, y) ? 1 : 0) + (is_wall(x, y + sy) ? 2 : 0) +
+                (is_wall(x + sx, y + sy) ? 4 : 0);
         if (n == 0) continue;
         int ex, ey;
         switch (n) {
-        case 1: case 5: ex = 48; ey = 16; break;
-        case 2: case 6: ex = 16; ey = 48; break;
-        case 3: case 7: ex = 16; ey = 16; break;
-        default: ex = 48; ey = 48; break;
+        case 1:
+        case 5:
+            ex = 48;
+            ey = 16;
+            break;
+        case 2:
+        case 6:
+            ex = 16;
+            ey = 48;
+            break;
+        case 3:
+        case 7:
+            ex = 16;
+            ey = 16;
+            break;
+        default:
+            ex = 48;
+            ey = 48;
+            break;
         }
         if (sx > 0) ex = 48 - ex;
         if (sy > 0) ey = 48 - ey;
-        ruko_draw_sprite(edges, floor_bmp, ex, ey, x * 32 + (sx > 0 ? 16 : 0), y * 32 + (sy > 0 ? 16 : 0), 16, 16);
+        ruko_draw_sprite(edges, floor_bmp, ex, ey, x * 32 + (sx > 0 ? 16 : 0),
+                         y * 32 + (sy > 0 ? 16 : 0), 16, 16);
     }
 }
 
@@ -136,12 +153,15 @@ static int snake_sprite(int x, int y)
 static void draw_outline(ruko_bitmap *target, int x, int y)
 {
     if (move_type <= 0 || move_type == CODE_MAGIC) return;
-    auto held = [](int cx, int cy) { return cx >= 0 && cy >= 0 && cx < 15 && cy < 15 && ruko_getpixel(move_bmp, cx, cy); };
+    auto held = [](int cx, int cy) {
+        return cx >= 0 && cy >= 0 && cx < 15 && cy < 15 && ruko_getpixel(move_bmp, cx, cy);
+    };
     if (!held(x, y)) return;
     static const int nx[4] = {-1, 1, 0, 0}, ny[4] = {0, 0, -1, 1};
     for (int s = 0; s < 4; s++) {
         if (held(x + nx[s], y + ny[s])) continue;
-        if (ruko_bitmap *edge = pod_bitmap(1, 16 + s)) ruko_draw_sprite(edge, target, 0, 0, x * 32, y * 32, 32, 32);
+        if (ruko_bitmap *edge = pod_bitmap(1, 16 + s))
+            ruko_draw_sprite(edge, target, 0, 0, x * 32, y * 32, 32, 32);
     }
 }
 
@@ -153,7 +173,11 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
     case CODE_WALL:
         if (pass == 1) ruko_blit(background_bmp, target, px, py, px, py, 32, 32);
         break;
-    case CODE_ANIMAL_W: case CODE_ANIMAL_F: case CODE_ANIMAL_D: case CODE_ANIMAL_S: case CODE_ANIMAL_T: {
+    case CODE_ANIMAL_W:
+    case CODE_ANIMAL_F:
+    case CODE_ANIMAL_D:
+    case CODE_ANIMAL_S:
+    case CODE_ANIMAL_T: {
         int base = 16 * code - 24;
         if (pass == 0) {
             offset_shadow(target, pod_bitmap(2, base), x, y);
@@ -169,7 +193,10 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
         else ruko_draw_sprite(s, target, 0, 0, px, py, s->w, s->h);
         break;
     }
-    case CODE_CHOC_W: case CODE_CHOC_F: case CODE_CHOC_D: case CODE_CHOC_S: {
+    case CODE_CHOC_W:
+    case CODE_CHOC_F:
+    case CODE_CHOC_D:
+    case CODE_CHOC_S: {
         int k = code - 12, m = cell(3, x, y);
         bool bitten = m >= 10 && m <= 17;
         if (pass == 0) {
@@ -181,20 +208,22 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
     }
     case CODE_TURKISH:
         if (pass == 0) cell_shadow(target, pod_bitmap(6, 2), x, y);
-        else if (ruko_bitmap *s = pod_bitmap(6, 3)) ruko_draw_sprite(s, target, 0, 0, px, py, 32, 32);
+        else if (ruko_bitmap *s = pod_bitmap(6, 3))
+            ruko_draw_sprite(s, target, 0, 0, px, py, 32, 32);
         break;
-    case CODE_BLOCK: case CODE_MAGIC:
+    case CODE_BLOCK:
+    case CODE_MAGIC:
         if (pass == 0) cell_shadow(target, pod_bitmap(6, 2), x, y);
         else draw_wall(target, 6, 8 * code - 152, x, y);
         break;
     case CODE_ICE:
         if (pass == 1) {
-            if (ruko_bitmap *m = pod_bitmap(4, 4)) ruko_draw_sprite_shadow(m, target, 0, 0, px, py, 32, 32, dark_col2);
+            if (ruko_bitmap *m = pod_bitmap(4, 4))
+                ruko_draw_sprite_shadow(m, target, 0, 0, px, py, 32, 32, dark_col2);
             draw_wall(target, 6, 24, x, y);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -206,14 +235,16 @@ struct background_key {
     bool operator==(const background_key &o) const
     {
         return texture == o.texture && edges == o.edges && shadow == o.shadow && tiles == o.tiles &&
-               shadow_w == o.shadow_w && shadow_h == o.shadow_h && std::equal(walls, walls + 225, o.walls);
+               shadow_w == o.shadow_w && shadow_h == o.shadow_h &&
+               std::equal(walls, walls + 225, o.walls);
     }
 };
 static background_key background_made;
 
 // Steps 1 to 3 of drawing a room: the floor with its soft edges into floor_bmp, then the walls
 // with their shadows over a copy of it in background_bmp.
-static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitmap *shadow, int wall_base)
+static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitmap *shadow,
+                             int wall_base)
 {
     // 1. The floor, tiled from the texture, with soft edges beside walls.
     ruko_clear_bitmap(floor_bmp);
@@ -221,7 +252,8 @@ static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitm
         for (int x = 0; x < 15; x++) {
             if (getp(x, y) == CODE_WALL) continue;
             if (texture && texture->w > 0 && texture->h > 0)
-                ruko_blit(texture, floor_bmp, (x * 32) % texture->w, (y * 32) % texture->h, x * 32, y * 32, 32, 32);
+                ruko_blit(texture, floor_bmp, (x * 32) % texture->w, (y * 32) % texture->h, x * 32,
+                          y * 32, 32, 32);
             draw_floor_edges(edges, x, y);
         }
 
@@ -233,7 +265,6 @@ static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitm
             cell_shadow(background_bmp, shadow, x, y);
             draw_wall(background_bmp, 8, wall_base, x, y);
         }
-
 }
 
 void draw_puzzle_state(ruko_bitmap *target)

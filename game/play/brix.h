@@ -123,7 +123,8 @@ void draw_init();
 void draw_exit();
 void draw_puzzle_state(ruko_bitmap *target);
 void draw_wall(ruko_bitmap *target, int pod, int item_base, int x, int y);
-void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, int px, int py, int dx, int dy);
+void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, int px, int py,
+                     int dx, int dy);
 void draw_frame();
 void draw_sparkles(ruko_bitmap *target);
 void vhand_button(guie *e, int x, int y, int buttons, int message);

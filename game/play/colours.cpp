@@ -46,7 +46,8 @@ void gfx_set_palette(uint8_t *pal)
 void gfx_init()
 {
     uint8_t *p1 = game_palette(1), *p2 = game_palette(2), *p3 = game_palette(3);
-    uint8_t *p5 = game_palette(5), *p6 = game_palette(6), *p7 = game_palette(7), *p8 = game_palette(8);
+    uint8_t *p5 = game_palette(5), *p6 = game_palette(6), *p7 = game_palette(7),
+            *p8 = game_palette(8);
 
     gfx_calculate_dark_col(p3);
 
@@ -57,7 +58,8 @@ void gfx_init()
         uint8_t *map = balloon_col + 256 * k;
         for (int i = 0; i < 256; i++) map[i] = static_cast<uint8_t>(i);
         if (chart)
-            for (int j = 0; j < 5; j++) map[remapped[j]] = static_cast<uint8_t>(ruko_getpixel(chart, j, k));
+            for (int j = 0; j < 5; j++)
+                map[remapped[j]] = static_cast<uint8_t>(ruko_getpixel(chart, j, k));
     }
 
     if (p3 != fallback_palette) {
@@ -115,7 +117,8 @@ void shrink_bmp(ruko_bitmap *bmp)
             const uint8_t *r0 = bmp->line[2 * y];
             const uint8_t *r1 = bmp->line[2 * y + 1];
             for (int x = 0; x < w / 2; x++)
-                dst[x] = static_cast<uint8_t>(mix(mix(r0[2 * x], r0[2 * x + 1]), mix(r1[2 * x], r1[2 * x + 1])));
+                dst[x] = static_cast<uint8_t>(
+                    mix(mix(r0[2 * x], r0[2 * x + 1]), mix(r1[2 * x], r1[2 * x + 1])));
         }
         w /= 2;
         h /= 2;

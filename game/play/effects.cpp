@@ -78,11 +78,26 @@ void make_confetti_explosion(int n)
         s->age = ruko_random(200);
         s->dy = -(12 * 65536 + ruko_random(98304));
         switch (ruko_random(5)) {
-        case 0: s->x = 160 * 65536; s->dx = 32768; break;
-        case 1: s->x = 320 * 65536; s->dx = 0; break;
-        case 2: s->x = 480 * 65536; s->dx = -32768; break;
-        case 3: s->x = -20 * 65536; s->dx = 98304; break;
-        default: s->x = 660 * 65536; s->dx = -98304; break;
+        case 0:
+            s->x = 160 * 65536;
+            s->dx = 32768;
+            break;
+        case 1:
+            s->x = 320 * 65536;
+            s->dx = 0;
+            break;
+        case 2:
+            s->x = 480 * 65536;
+            s->dx = -32768;
+            break;
+        case 3:
+            s->x = -20 * 65536;
+            s->dx = 98304;
+            break;
+        default:
+            s->x = 660 * 65536;
+            s->dx = -98304;
+            break;
         }
     }
 }
@@ -116,8 +131,7 @@ void make_magic_sparkles()
             if (marked(x + hx, y + vy)) continue;
             if (!vertical)
                 make_magic_sparkle(32 * x + 16 + 16 * d, 32 * y + ruko_random(32), hx, 0);
-            else
-                make_magic_sparkle(32 * x + ruko_random(32), 32 * y + 16 + 16 * d, 0, vy);
+            else make_magic_sparkle(32 * x + ruko_random(32), 32 * y + 16 + 16 * d, 0, vy);
         }
 }
 
@@ -280,7 +294,8 @@ void move_all()
 {
     int ticks = tick_count(true);
     for (int t = 0; t < ticks; t++) {
-        if (finished_level_count > 150 && game_ticks % 2 == 0) make_confetti(ruko_random(680) - 20, -20);
+        if (finished_level_count > 150 && game_ticks % 2 == 0)
+            make_confetti(ruko_random(680) - 20, -20);
         if (finished_level_count == 100) make_confetti_explosion(0);
         if (move_type == CODE_MAGIC) make_magic_sparkles();
         move_sparkles_and_crumbs();
@@ -313,7 +328,8 @@ void draw_balloons(ruko_bitmap *target, int layer)
             ruko_draw_sprite_shadow(pic, target, 0, 0, px - 10, py + 5, pic->w, pic->h, dark_col);
             continue;
         }
-        ruko_draw_sprite_pal(pic, target, 0, 0, px, py, pic->w, pic->h, balloon_col + 256 * b->colour);
+        ruko_draw_sprite_pal(pic, target, 0, 0, px, py, pic->w, pic->h,
+                             balloon_col + 256 * b->colour);
         ruko_bitmap *dot = pod_bitmap(9, 18 + b->colour);
         if (!dot) continue;
         for (int i = 0; i < 15; i++) {

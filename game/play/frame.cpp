@@ -68,8 +68,8 @@ void draw_sparkles(ruko_bitmap *target)
         } else if (s->kind == 2) {
             pic = pod_bitmap(5, 8 * (s->colour + 1) + (s->age / 4) % 8);
             if (pic)
-                ruko_draw_sprite_shadow(pic, target, 0, 0, x - pic->w / 2 - 10, y - pic->h / 2 + 5, pic->w, pic->h,
-                                        dark_col);
+                ruko_draw_sprite_shadow(pic, target, 0, 0, x - pic->w / 2 - 10, y - pic->h / 2 + 5,
+                                        pic->w, pic->h, dark_col);
         } else if (s->kind == 3) {
             int life = std::max(s->lifetime, 1);
             pic = pod_bitmap(5, 32 + std::min(15, std::max(0, 16 * s->age / life)));
@@ -99,7 +99,8 @@ void draw_frame()
         if (finished_level_count <= 79) {
             int f = 15 * finished_level_count / 80;
             int i = f <= 7 ? f : 14 - f;
-            draw_centred(page, pod_bitmap(5, 48 + i), last_eater_x * 32 + 16, last_eater_y * 32 + 16);
+            draw_centred(page, pod_bitmap(5, 48 + i), last_eater_x * 32 + 16,
+                         last_eater_y * 32 + 16);
         }
         if (finished_level_count > 100) {
             if (ruko_bitmap *mask = pod_bitmap(9, 23)) {
@@ -115,15 +116,18 @@ void draw_frame()
     draw_sparkles(page);
 
     if (menu_mode == 1) ruko_draw_text_c(page, brix_text("INTERFACE", 1), font(100), 560, 100);
-    else if (menu_mode == 2) ruko_draw_text_c(page, brix_text("INTERFACE", 14), font(100), 560, 270);
-    else if (menu_mode == 3) ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(100), 560, 160);
+    else if (menu_mode == 2)
+        ruko_draw_text_c(page, brix_text("INTERFACE", 14), font(100), 560, 270);
+    else if (menu_mode == 3)
+        ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(100), 560, 160);
 
     ruko_gui_broadcast(GUI_DRAW, 0);
 
     if (menu_mode != 1) {
         char text[256];
         int moves = rec_get_moves(), max_moves = rec_get_max_moves();
-        std::snprintf(text, sizeof text, brix_text("INTERFACE", moves == max_moves ? 16 : 17), moves, max_moves);
+        std::snprintf(text, sizeof text, brix_text("INTERFACE", moves == max_moves ? 16 : 17),
+                      moves, max_moves);
         outlined(text, 560, 98, 103, 106);
         if (current_source == 1) {
             std::snprintf(text, sizeof text, brix_text("INTERFACE", 18), current_room + 1);
@@ -152,8 +156,8 @@ void draw_frame()
     if (t.last_end < 0 || game_ticks == 0) // a room's first frame
         std::fprintf(t.log, "first %lld\n", frame_timing::now_us(CLOCK_REALTIME));
     else
-        std::fprintf(t.log, "%lld %lld %d %d %lld\n", work_end - t.last_end, flip_us, finished_level_count,
-                     sparkle ? sparkle->count : 0, work_end - t.draw_start);
+        std::fprintf(t.log, "%lld %lld %d %d %lld\n", work_end - t.last_end, flip_us,
+                     finished_level_count, sparkle ? sparkle->count : 0, work_end - t.draw_start);
     t.last_end = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
 }
 
@@ -171,7 +175,8 @@ void vhand_button(guie *e, int, int, int, int message)
             if (hover == 0) hover = ruko_getpixel(chart, 0, 0);
         }
         if (ruko_bitmap *mask = pod_bitmap(10, 41))
-            ruko_draw_sprite_shadow(mask, bmp, 1, 1, e->x + 1, e->y + 1, e->w - 2, e->h - 2, dark_col2);
+            ruko_draw_sprite_shadow(mask, bmp, 1, 1, e->x + 1, e->y + 1, e->w - 2, e->h - 2,
+                                    dark_col2);
         if (e->flags & GUI_FLAG_OVER)
             ruko_rectfill(bmp, e->x + 1, e->y + 1 + p, e->x + e->w - 2, e->y + e->h - 2 + p, hover);
         if (ruko_bitmap *body = pod_bitmap(10, 24)) {
@@ -179,31 +184,39 @@ void vhand_button(guie *e, int, int, int, int message)
             ruko_draw_sprite(body, bmp, 110, 0, e->x + e->w - 10, e->y + p, 10, body->h);
         }
         char label[256] = "?";
-        if (n >= 0 && n <= 38) std::snprintf(label, sizeof label, "%s", brix_text("BUTTON_NAME", n));
+        if (n >= 0 && n <= 38)
+            std::snprintf(label, sizeof label, "%s", brix_text("BUTTON_NAME", n));
         if (n >= 200) {
             label[0] = 0;
             if (ruko_bitmap *pic = pod_bitmap(10, n % 2 == 0 ? 48 : 49))
                 ruko_draw_sprite(pic, bmp, 0, 0, e->x, e->y + p, pic->w, pic->h);
         }
-        if (n == 12) std::snprintf(label, sizeof label, "%s", brix_text("INTERFACE", cconfig.windowed == 0 ? 12 : 11));
+        if (n == 12)
+            std::snprintf(label, sizeof label, "%s",
+                          brix_text("INTERFACE", cconfig.windowed == 0 ? 12 : 11));
         if (n == 13)
             std::snprintf(label, sizeof label, brix_text("INTERFACE", 0),
                           button_room[current_player * 3 + current_set] + 1);
-        static const int32_t lang_of[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'), LANG_CODE('d', 'e'),
-                                           LANG_CODE('e', 's')};
+        static const int32_t lang_of[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'),
+                                           LANG_CODE('d', 'e'), LANG_CODE('e', 's')};
         if (n >= 34 && n <= 37 && language_code == lang_of[n - 34])
-            if (ruko_bitmap *mark = pod_bitmap(10, 49)) ruko_draw_sprite(mark, bmp, 0, 0, e->x, e->y, 20, 20);
+            if (ruko_bitmap *mark = pod_bitmap(10, 49))
+                ruko_draw_sprite(mark, bmp, 0, 0, e->x, e->y, 20, 20);
         cpod *f = ruko_get_text_width(label, font(100)) <= e->w - 4 ? font(100) : font(101);
         ruko_draw_text_phat(bmp, label, f, e->x + e->w / 2, e->y + 4 + p, 3, 0, 44);
         if (n == 10 || n == 11) {
             int volume = n == 10 ? cconfig.sound_volume : cconfig.music_volume;
             if (ruko_bitmap *pips = pod_bitmap(10, 15))
                 for (int k = 1; k <= 4; k++)
-                    ruko_draw_sprite(pips, bmp, 0, volume / 64 >= k ? 9 : 0, e->x + 60 + 10 * k, e->y + 5 + p, 9, 9);
+                    ruko_draw_sprite(pips, bmp, 0, volume / 64 >= k ? 9 : 0, e->x + 60 + 10 * k,
+                                     e->y + 5 + p, 9, 9);
         }
-        if (n == 202) ruko_draw_text_ex(bmp, brix_text("PUZZLE_SET", current_set), font(100), e->x + 80, e->y + 4, 3, 15);
+        if (n == 202)
+            ruko_draw_text_ex(bmp, brix_text("PUZZLE_SET", current_set), font(100), e->x + 80,
+                              e->y + 4, 3, 15);
         if (n == 204)
-            ruko_draw_text_ex(bmp, brix_text("PLAYER_NAME", current_player), font(100), e->x + 80, e->y + 4, 3, 15);
+            ruko_draw_text_ex(bmp, brix_text("PLAYER_NAME", current_player), font(100), e->x + 80,
+                              e->y + 4, 3, 15);
         break;
     }
     case GUI_RELEASE:
@@ -219,8 +232,6 @@ void vhand_button(guie *e, int, int, int, int message)
     case GUI_HELD:
         if (n == 13 || n == 200 || n == 201) show_room_t = 1;
         break;
-    case GUI_PRESS:
-        play_sound(3);
-        break;
+    case GUI_PRESS: play_sound(3); break;
     }
 }

@@ -13,8 +13,10 @@ void instructions_enter()
     instructions_page = 0;
     ruko_gui_clear();
     // Previous and next must be elements 0 and 1: the page moves them off screen at the ends.
-    static const int32_t buttons[4][5] = {
-        {178, 395, 20, 20, 206}, {298, 395, 20, 20, 207}, {452, 190, 120, 20, 17}, {452, 390, 120, 20, 23}};
+    static const int32_t buttons[4][5] = {{178, 395, 20, 20, 206},
+                                          {298, 395, 20, 20, 207},
+                                          {452, 190, 120, 20, 17},
+                                          {452, 390, 120, 20, 23}};
     for (const auto &b : buttons) {
         int e = ruko_add_guie(ruko_back_page, b[0], b[1], b[2], b[3], 0, vhand_button);
         if (guie *g = ruko_get_gui_element(e)) {
@@ -72,7 +74,8 @@ static void draw_body_line(ruko_bitmap *target, const char *text, int y)
     int letter = ruko_get_text_width("A", font);
     for (int k = 0; k + 3 <= length; k++) {
         if (line[k] != '&' || (line[k + 1] != 'T' && line[k + 1] != 'C')) continue;
-        ruko_bitmap *pic = pod_bitmap(11, 8 + picture_code_number(static_cast<unsigned char>(line[k + 2])));
+        ruko_bitmap *pic =
+            pod_bitmap(11, 8 + picture_code_number(static_cast<unsigned char>(line[k + 2])));
         if (pic) {
             int h = k == 0 ? 0 : ruko_get_text_width(line, font) / 2;
             int x = 248 - pic->w / 2 + k * letter - h;
@@ -102,9 +105,11 @@ void draw_instructions(ruko_bitmap *target)
     if (guie *next = ruko_get_gui_element(1)) next->y = p == PAGES - 1 ? 1000 : 395;
     ruko_gui_broadcast(GUI_DRAW, 0);
 
-    if (ruko_bitmap *side = pod_bitmap(2, 6)) ruko_draw_sprite(side, target, 0, 0, 496, 350, side->w, side->h);
+    if (ruko_bitmap *side = pod_bitmap(2, 6))
+        ruko_draw_sprite(side, target, 0, 0, 496, 350, side->w, side->h);
     for (int n = 1; n <= 8; n++)
-        ruko_draw_text_ex(target, brix_text("INSTRUCTIONS_EXTRA", n), gfx_pod[101], 512, 72 + 14 * (n - 1), 3, 20);
+        ruko_draw_text_ex(target, brix_text("INSTRUCTIONS_EXTRA", n), gfx_pod[101], 512,
+                          72 + 14 * (n - 1), 3, 20);
 }
 
 void draw_instructions()

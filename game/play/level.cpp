@@ -13,7 +13,6 @@
 #include "game/rules/recording.h"
 #include "game/rules/standins.h"
 
-
 int32_t menu_option = 0, menu_mode = 0;
 int32_t room_was_solved = 0, finished_level_count = 0;
 int32_t game_ticks = 0;
@@ -37,8 +36,8 @@ static const int32_t button_dat_options[6][7] = {
     {500, 190, 200, 0, 0, 120, 25}, {500, 220, 200, 0, 0, 120, 24}, {500, 250, 200, 0, 0, 120, 8},
 };
 static const int32_t button_dat_exit[7][7] = {
-    {500, 100, 200, 0, 0, 58, 14},  {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
-    {500, 170, 200, 0, 0, 120, 4},  {500, 200, 200, 0, 0, 120, 2}, {500, 260, 200, 0, 0, 58, 28},
+    {500, 100, 200, 0, 0, 58, 14}, {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
+    {500, 170, 200, 0, 0, 120, 4}, {500, 200, 200, 0, 0, 120, 2}, {500, 260, 200, 0, 0, 58, 28},
     {562, 260, 200, 0, 0, 58, 27},
 };
 static const int32_t button_dat_restart[7][7] = {
@@ -137,9 +136,12 @@ void take_tga_screen_shot()
             if (n == 1) std::snprintf(name, sizeof name, "Quillmoor %s.tga", puzzle->title);
             else std::snprintf(name, sizeof name, "Quillmoor %s (%d).tga", puzzle->title, n);
         } else {
-            if (n == 1) std::snprintf(name, sizeof name, "Quillmoor %s %d.tga", set_name[current_set], current_room + 1);
+            if (n == 1)
+                std::snprintf(name, sizeof name, "Quillmoor %s %d.tga", set_name[current_set],
+                              current_room + 1);
             else
-                std::snprintf(name, sizeof name, "Quillmoor %s %d (%d).tga", set_name[current_set], current_room + 1, n);
+                std::snprintf(name, sizeof name, "Quillmoor %s %d (%d).tga", set_name[current_set],
+                              current_room + 1, n);
         }
         // A room title is the player's text: keep it to one file name inside the desktop folder.
         for (char *c = name; *c; c++)
@@ -222,7 +224,8 @@ void do_shuffle()
         // Picked up and pushed one cell as a player's move, recorded the same way.
         move_type = code;
         find_group(move_bmp, x, y);
-        for (int c : {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x), int_to_hex(y)}) rec_add_code(c);
+        for (int c : {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x), int_to_hex(y)})
+            rec_add_code(c);
         move_piece(horizontal ? d : 0, horizontal ? 0 : d);
         if (move_type) rec_check_last_move(move_type);
         move_type = 0;
@@ -265,12 +268,15 @@ void process_keys()
         if (key_held(276)) rec_undo();
         if (key_held(275)) rec_redo();
         switch (key) {
-        case 'u': case 8: rec_undo(); break;
-        case 'U': case 13: rec_redo(); break;
+        case 'u':
+        case 8: rec_undo(); break;
+        case 'U':
+        case 13: rec_redo(); break;
         case 'p': take_tga_screen_shot(); break;
         case 'L': show_black_line = !show_black_line; break;
         case 'b':
-            if (balloon && balloon->count < 127) make_balloon(ruko_random(640) * 65536, 520 * 65536);
+            if (balloon && balloon->count < 127)
+                make_balloon(ruko_random(640) * 65536, 520 * 65536);
             break;
         default: break;
         }
@@ -319,9 +325,7 @@ void do_level()
         ruko_handle_messages();
         process_common_menu_option();
         switch (menu_option) {
-        case 2:
-            instructions_enter();
-            break;
+        case 2: instructions_enter(); break;
         case 4:
             menu_mode = 1;
             brix_generate_ingame_interface();
@@ -389,11 +393,8 @@ void do_level()
             menu_mode = 3;
             brix_generate_ingame_interface();
             break;
-        case 30:
-            menu_option = 5;
-            break;
-        default:
-            break;
+        case 30: menu_option = 5; break;
+        default: break;
         }
     } while (menu_option != 5);
     leave_room();

@@ -54,7 +54,8 @@ void move_specks(int t, int cx, int cy, int mark_w)
     int edge = cx - mark_w / 2 + t * mark_w / WRITTEN;
     for (speck &s : specks)
         if (s.life <= 0) {
-            s = {edge * 65536, (cy + 8) * 65536, ruko_random(0x20000) - 0x10000, -ruko_random(0x20000), 30 + ruko_random(20)};
+            s = {edge * 65536, (cy + 8) * 65536, ruko_random(0x20000) - 0x10000,
+                 -ruko_random(0x20000), 30 + ruko_random(20)};
             break;
         }
 }

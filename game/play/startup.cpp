@@ -67,8 +67,9 @@ void brix_load_config(const char *text)
     }
     if (starts_with(line, "button_room")) {
         int v[15];
-        int n = std::sscanf(line + 11, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3],
-                            &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
+        int n = std::sscanf(line + 11, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1],
+                            &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                            &v[12], &v[13], &v[14]);
         for (int i = 0; i < n && i < 15; i++) button_room[i] = v[i];
     }
     if (starts_with(line, "path")) {
@@ -91,7 +92,9 @@ void brix_load_config(const char *text)
 void brix_save_config(ruko_file *out)
 {
     char line[600];
-    auto put = [&](const char *text) { ruko_fwrite(text, 1, static_cast<int>(std::strlen(text)), out); };
+    auto put = [&](const char *text) {
+        ruko_fwrite(text, 1, static_cast<int>(std::strlen(text)), out);
+    };
     std::snprintf(line, sizeof line, "current_set %d\n", current_set);
     put(line);
     std::snprintf(line, sizeof line, "current_player %d\n", current_player);
@@ -106,7 +109,8 @@ void brix_save_config(ruko_file *out)
     put(line);
     std::snprintf(line, sizeof line, "show_black_line %d\n", show_black_line);
     put(line);
-    std::snprintf(line, sizeof line, "language %c%c\n", (language_code >> 8) & 255, language_code & 255);
+    std::snprintf(line, sizeof line, "language %c%c\n", (language_code >> 8) & 255,
+                  language_code & 255);
     put(line);
     title_save_config(out);
 }
@@ -135,7 +139,8 @@ void load_all_pods()
     if (ruko_load_pod_set(QM_DATA_DIR "/brix.dat", gfx_pod) == 0) return;
 #endif
     if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) return;
-    if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0) ruko_fatal_error("Could not load brix.dat");
+    if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0)
+        ruko_fatal_error("Could not load brix.dat");
     ruko_save_pod_set("brix.dat", gfx_pod);
 }
 
@@ -178,14 +183,17 @@ void brix_init()
     ruko_sound_init(16);
     load_all_pods();
     // The archive cannot carry a sound's loop flag: the held magic block's shimmer loops.
-    if (auto *shimmer = static_cast<csound *>(cpod_get_item(gfx_pod[12], 25, CPOD_SOUND))) shimmer->loop = 1;
+    if (auto *shimmer = static_cast<csound *>(cpod_get_item(gfx_pod[12], 25, CPOD_SOUND)))
+        shimmer->loop = 1;
 
     load_language_table();
 
     title_music = ruko_create_music();
     comp_music = ruko_create_music();
-    cmusic_load_from_file(title_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 0, CPOD_FILE)));
-    cmusic_load_from_file(comp_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 1, CPOD_FILE)));
+    cmusic_load_from_file(title_music,
+                          static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 0, CPOD_FILE)));
+    cmusic_load_from_file(comp_music,
+                          static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 1, CPOD_FILE)));
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!temp_bmp) temp_bmp = ruko_create_bitmap(480, 480, 8); // room previews
@@ -198,7 +206,8 @@ void brix_init()
 
     for (int i = 0; i < 120; i++) {
         if (!internal_puzzle[i]) internal_puzzle[i] = create_puzzle(15, 15);
-        auto *bmp = static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30 + i / 40], i % 40, CPOD_BITMAP));
+        auto *bmp =
+            static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30 + i / 40], i % 40, CPOD_BITMAP));
         if (bmp) convert_bmp_to_puzzle(bmp, internal_puzzle[i]);
         std::free(player_solution[i]);
         player_solution[i] = nullptr;

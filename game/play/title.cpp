@@ -28,19 +28,19 @@ namespace {
 
 // x, y, slide dx, slide dy, state, command.
 const int32_t title_buttons[23][6] = {
-    {360, 210, 0, 300, 0, 1},     {360, 235, 0, 300, 0, 2},     {360, 260, 0, 300, 0, 3},
-    {360, 285, 0, 300, 0, 4},     {360, 365, 320, 0, 1, 8},     {360, 235, 300, 0, 3, 10},
-    {360, 260, 300, 0, 3, 11},    {360, 285, 300, 0, 3, 12},    {360, 310, 300, 0, 3, 33},
-    {360, 335, 300, 0, 3, 8},     {340, 270, 320, 0, 1, 200},   {480, 270, 320, 0, 1, 201},
-    {340, 300, 320, 0, 1, 202},   {480, 300, 320, 0, 1, 203},   {340, 330, 320, 0, 1, 204},
-    {480, 330, 320, 0, 1, 205},   {360, 270, 320, 0, 1, 13},    {360, 130, 320, 0, 1, 1000},
-    {360, 235, 400, 0, 4, 34},    {360, 260, 400, 0, 4, 35},    {360, 285, 400, 0, 4, 36},
-    {360, 310, 400, 0, 4, 37},    {360, 335, 400, 0, 4, 32},
+    {360, 210, 0, 300, 0, 1},   {360, 235, 0, 300, 0, 2},   {360, 260, 0, 300, 0, 3},
+    {360, 285, 0, 300, 0, 4},   {360, 365, 320, 0, 1, 8},   {360, 235, 300, 0, 3, 10},
+    {360, 260, 300, 0, 3, 11},  {360, 285, 300, 0, 3, 12},  {360, 310, 300, 0, 3, 33},
+    {360, 335, 300, 0, 3, 8},   {340, 270, 320, 0, 1, 200}, {480, 270, 320, 0, 1, 201},
+    {340, 300, 320, 0, 1, 202}, {480, 300, 320, 0, 1, 203}, {340, 330, 320, 0, 1, 204},
+    {480, 330, 320, 0, 1, 205}, {360, 270, 320, 0, 1, 13},  {360, 130, 320, 0, 1, 1000},
+    {360, 235, 400, 0, 4, 34},  {360, 260, 400, 0, 4, 35},  {360, 285, 400, 0, 4, 36},
+    {360, 310, 400, 0, 4, 37},  {360, 335, 400, 0, 4, 32},
 };
 const int BUTTONS = 23;
 
-const int32_t flag_position[9][2] = {{188, 97},  {156, 167}, {221, 167}, {108, 225}, {269, 225},
-                                     {76, 289},  {140, 305}, {236, 305}, {300, 289}};
+const int32_t flag_position[9][2] = {{188, 97}, {156, 167}, {221, 167}, {108, 225}, {269, 225},
+                                     {76, 289}, {140, 305}, {236, 305}, {300, 289}};
 const int32_t fade_light_col[10] = {215, 214, 213, 212, 211, 210, 209, 208, 171, 168};
 const int32_t confetti_colour[8] = {64, 65, 66, 15, 66, 65, 64, 64};
 const int32_t star_col[4] = {255, 104, 104, 105};
@@ -81,7 +81,8 @@ bool solved(int room)
 template <typename T> T *just_made(cpod *pool, int count_before)
 {
     if (!pool) return nullptr;
-    if (pool->count > count_before) return static_cast<T *>(pool->items[pool->order[pool->count - 1]]);
+    if (pool->count > count_before)
+        return static_cast<T *>(pool->items[pool->order[pool->count - 1]]);
     return static_cast<T *>(pool->items[0]);
 }
 
@@ -334,7 +335,8 @@ static void pointer_trail()
     if (b != 0 && title_state == 1 && transition_t == 0) {
         int n = std::max(std::abs(mx - title_last_mx), std::abs(my - title_last_my)) / 2;
         for (int k = 0; k < n; k++) {
-            sparkle_rec *s = title_confetti(((n - k) * title_last_mx + k * mx) / n, ((n - k) * title_last_my + k * my) / n);
+            sparkle_rec *s = title_confetti(((n - k) * title_last_mx + k * mx) / n,
+                                            ((n - k) * title_last_my + k * my) / n);
             if (!s) break;
             s->age = ruko_random(50);
             s->lifetime = s->age + ruko_random(100) + 200;
@@ -410,15 +412,16 @@ void draw_shooting_stars()
     int n = ((a2 * static_cast<int>(((h >> 8) & 15) / 2 + 4)) >> 16) + 1;
     int d = ((static_cast<int>((h >> 11) & 30) + 30) * f) >> 16;
     int x = static_cast<int>((h >> 4) & 15) * 30 + 80 - d, y = d + 10;
-    for (int i = 1; i <= n; i++) ruko_putpixel(page, x + i - 1, y - (i - 1), star_col[std::min(3, 4 * i / n)]);
+    for (int i = 1; i <= n; i++)
+        ruko_putpixel(page, x + i - 1, y - (i - 1), star_col[std::min(3, 4 * i / n)]);
 }
 
 static void draw_statistics(int set)
 {
     ruko_bitmap *page = ruko_back_page;
     char text[512];
-    std::snprintf(text, sizeof text, "%s %s (%s)", brix_text("PLAYER_NAME", current_player), brix_text("PLAYER_TOTALS", 0),
-                  brix_text("PUZZLE_SET", set));
+    std::snprintf(text, sizeof text, "%s %s (%s)", brix_text("PLAYER_NAME", current_player),
+                  brix_text("PLAYER_TOTALS", 0), brix_text("PUZZLE_SET", set));
     ruko_draw_text(page, text, font(100), 20, 20);
     const struct player_stats &s = player_stats[std::clamp(current_player, 0, 4)][set];
     const int values[4] = {s.eaten, s.moves_made, s.undos, s.restarts};
@@ -426,8 +429,8 @@ static void draw_statistics(int set)
         std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", i + 1), values[i]);
         ruko_draw_text(page, text, font(100), 20, 40 + 10 * i);
     }
-    std::snprintf(text, sizeof text, "%s: %d:%02d:%02d", brix_text("PLAYER_TOTALS", 5), s.seconds / 3600,
-                  s.seconds / 60 % 60, s.seconds % 60);
+    std::snprintf(text, sizeof text, "%s: %d:%02d:%02d", brix_text("PLAYER_TOTALS", 5),
+                  s.seconds / 3600, s.seconds / 60 % 60, s.seconds % 60);
     ruko_draw_text(page, text, font(100), 20, 80);
     std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", 6), get_total_score());
     ruko_draw_text(page, text, font(100), 20, 90);
@@ -442,7 +445,8 @@ void draw_flags()
         auto *f = static_cast<flag_rec *>(flag->items[flag->order[pos]]);
         int frame = (f->phase >> 16) % 5;
         int item = 10 + frame;
-        bool over_top = pos == 0 && mx > f->x - 8 && mx < f->x + 5 && my > f->y - 15 && my < f->y + 5;
+        bool over_top =
+            pos == 0 && mx > f->x - 8 && mx < f->x + 5 && my > f->y - 15 && my < f->y + 5;
         if (over_top) item = 50 + frame;
         if (ruko_bitmap *pic = pod_bitmap(10, item))
             ruko_draw_sprite_h(pic, ruko_back_page, 0, 0, f->x - 12, f->y - 15, pic->w, pic->h);
@@ -454,9 +458,12 @@ void draw_options_header()
 {
     guie *sound = ruko_get_gui_element(button_element[5]);
     guie *english = ruko_get_gui_element(button_element[18]);
-    if (sound) ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 1), font(100), sound->x + sound->w / 2, sound->y - 25);
+    if (sound)
+        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 1), font(100),
+                         sound->x + sound->w / 2, sound->y - 25);
     if (english)
-        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 20), font(100), english->x + english->w / 2, english->y - 25);
+        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 20), font(100),
+                         english->x + english->w / 2, english->y - 25);
 }
 
 static void draw_logo()
@@ -479,9 +486,11 @@ static void draw_title_balloons()
         auto *b = static_cast<balloon_rec *>(balloon->items[slot]);
         int colour = std::clamp(b->colour, 0, 7);
         int left = (b->x >> 16) - pic->w / 2, top = (b->y >> 16) - pic->h / 2;
-        ruko_draw_sprite_pal(pic, ruko_back_page, 0, 0, left, top, pic->w, pic->h, balloon_col + 256 * colour);
+        ruko_draw_sprite_pal(pic, ruko_back_page, 0, 0, left, top, pic->w, pic->h,
+                             balloon_col + 256 * colour);
         int s = b->touched > 47 ? 5 : b->touched / 8;
-        ruko_vline(ruko_back_page, left + 4, top + 8, top + 9 + s, colour == 0 || colour == 3 ? 47 : 70);
+        ruko_vline(ruko_back_page, left + 4, top + 8, top + 9 + s,
+                   colour == 0 || colour == 3 ? 47 : 70);
     }
 }
 
@@ -499,10 +508,12 @@ void title_draw()
     if (sparkle)
         for (int pos = 0; pos < sparkle->count; pos++) {
             auto *s = static_cast<sparkle_rec *>(sparkle->items[sparkle->order[pos]]);
-            ruko_putpixel(page, s->x >> 16, s->y >> 16, confetti_colour[(std::max(s->age, 0) / 2) % 8]);
+            ruko_putpixel(page, s->x >> 16, s->y >> 16,
+                          confetti_colour[(std::max(s->age, 0) / 2) % 8]);
         }
     draw_title_balloons();
-    if (ruko_bitmap *hedge = pod_bitmap(10, 3)) ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
+    if (ruko_bitmap *hedge = pod_bitmap(10, 3))
+        ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
     if (showing_info == 1) draw_instructions(page);
     ruko_draw_mouse_cursor(page);
 
@@ -574,10 +585,10 @@ void vhand_room_window(guie *e, int, int, int, int message)
     case GUI_HOVER:
     case GUI_HELD:
         show_room_t = 1;
-        if (message != GUI_HELD && hovering_now >= 0 && menu_option == 0) select_current_room(hovering_now);
+        if (message != GUI_HELD && hovering_now >= 0 && menu_option == 0)
+            select_current_room(hovering_now);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -589,22 +600,22 @@ void vhand_room_preview(guie *e, int, int, int, int message)
     case GUI_DRAW: {
         if (!page) return;
         if (ruko_bitmap *frame = pod_bitmap(10, e->flags & GUI_FLAG_OVER ? 26 : 25))
-            ruko_draw_sprite(frame, page, 0, 0, cx - frame->w / 2, cy - frame->h / 2, frame->w, frame->h);
+            ruko_draw_sprite(frame, page, 0, 0, cx - frame->w / 2, cy - frame->h / 2, frame->w,
+                             frame->h);
         if (temp_bmp) ruko_blit(temp_bmp, page, 0, 0, cx - 60, cy - 60, 120, 120);
         char text[256];
         std::snprintf(text, sizeof text, brix_text("INTERFACE", 13), current_room + 1);
         ruko_draw_text_phat(page, text, font(100), e->x + 60, e->y - 40, 3, 0, 15);
-        const char *solution = player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
-        if (solution) std::snprintf(text, sizeof text, brix_text("INTERFACE", 3), rec_count_moves(solution));
+        const char *solution =
+            player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
+        if (solution)
+            std::snprintf(text, sizeof text, brix_text("INTERFACE", 3), rec_count_moves(solution));
         else std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 2));
         ruko_draw_text_ex(page, text, font(101), e->x + 60, e->y - 25, 3, 106);
         break;
     }
-    case GUI_PRESS:
-        menu_option = 13;
-        break;
-    default:
-        break;
+    case GUI_PRESS: menu_option = 13; break;
+    default: break;
     }
 }
 
@@ -640,8 +651,7 @@ void process_common_menu_option()
     case 207:
         if (instructions_page < 6) instructions_page++;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -749,9 +759,12 @@ void do_title()
             generate_interface();
             break;
         case 31: ruko_quit = 1; break;
-        case 34: case 35: case 36: case 37: {
-            static const int32_t codes[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'), LANG_CODE('d', 'e'),
-                                             LANG_CODE('e', 's')};
+        case 34:
+        case 35:
+        case 36:
+        case 37: {
+            static const int32_t codes[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'),
+                                             LANG_CODE('d', 'e'), LANG_CODE('e', 's')};
             language_code = codes[menu_option - 34];
             load_language_table();
             break;

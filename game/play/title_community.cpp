@@ -19,8 +19,8 @@ int title_load_config(const char *line)
     std::snprintf(community_page, sizeof community_page, "%s", value);
     // The reader hands lines over with their ends; an address has no trailing blanks.
     size_t n = std::strlen(community_page);
-    while (n > 0 && (community_page[n - 1] == '\n' || community_page[n - 1] == '\r' || community_page[n - 1] == ' ' ||
-                     community_page[n - 1] == '\t'))
+    while (n > 0 && (community_page[n - 1] == '\n' || community_page[n - 1] == '\r' ||
+                     community_page[n - 1] == ' ' || community_page[n - 1] == '\t'))
         community_page[--n] = 0;
     return 1;
 }
@@ -60,7 +60,8 @@ void community_page_address(char *out, int size)
         std::snprintf(out, size, "%s", community_page);
         return;
     }
-    char code[3] = {static_cast<char>((language_code >> 8) & 255), static_cast<char>(language_code & 255), 0};
+    char code[3] = {static_cast<char>((language_code >> 8) & 255),
+                    static_cast<char>(language_code & 255), 0};
     bool letters = code[0] >= 'a' && code[0] <= 'z' && code[1] >= 'a' && code[1] <= 'z';
     if ((letters && installed_page(code, out, size)) || installed_page("en", out, size)) return;
     std::snprintf(out, size, "community/en.html");

@@ -10,7 +10,8 @@
 cpod *eater;
 int32_t last_eater_x = -20, last_eater_y = -20;
 
-void make_eater(ruko_bitmap *bmp, int x, int y, int code) {
+void make_eater(ruko_bitmap *bmp, int x, int y, int code)
+{
     if (!eater || !bmp) return;
     int slot = cpod_get_free_item(eater);
     if (slot < 0) return;
@@ -72,16 +73,19 @@ void make_eater(ruko_bitmap *bmp, int x, int y, int code) {
     for (int k = 0; k < e->count; k++) e->node[k][2] = k * e->duration / e->count;
 }
 
-void bite_choc(int x, int y, int side) {
+void bite_choc(int x, int y, int side)
+{
     if (!in_grid(x, y)) return;
     int code = layer_get(puzzle, 0, x, y);
     // Only chocolate shows bites; a snake head's eating mark shares the value 1.
     if (code < CODE_CHOC_W || code > CODE_CHOC_S) return;
     int m = layer_get(puzzle, 3, x, y);
-    if (m == 1 || (m >= 10 && m <= 13 && side >= 4 && side <= 7)) layer_put(puzzle, 3, x, y, 10 + side);
+    if (m == 1 || (m >= 10 && m <= 13 && side >= 4 && side <= 7))
+        layer_put(puzzle, 3, x, y, 10 + side);
 }
 
-void move_eater(struct eater *e) {
+void move_eater(struct eater *e)
+{
     if (!e) return;
     while (e->next < e->count && e->node[e->next][2] == e->clock) {
         int x = e->node[e->next][0], y = e->node[e->next][1];
@@ -114,17 +118,20 @@ void move_eater(struct eater *e) {
     e->clock++;
 }
 
-void move_all_eaters() {
+void move_all_eaters()
+{
     if (!eater) return;
     for (int i = eater->count - 1; i >= 0; i--)
         move_eater(static_cast<struct eater *>(cpod_get_item(eater, i, 0)));
 }
 
-void clear_eaters() {
+void clear_eaters()
+{
     if (eater) cpod_clear(eater);
 }
 
-int eaters_busy() {
+int eaters_busy()
+{
     int n = 0;
     if (!eater) return 0;
     for (int i = 0; i < eater->count; i++) {
@@ -134,7 +141,8 @@ int eaters_busy() {
     return n;
 }
 
-int animal_reaction(int code, int x, int y) {
+int animal_reaction(int code, int x, int y)
+{
     int t = ((33 * x + game_ticks / 20 + 57 * y) % 64 + 64) % 64;
     int q = t / 4;
     int food = code + 10;

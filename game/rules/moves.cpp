@@ -21,9 +21,18 @@ int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;
 int32_t move_was_made;
 int32_t animal_was_eaten;
 
-static int code_at(int x, int y) { return getp(x, y); }
-static bool is_animal(int c) { return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T; }
-static bool is_chocolate(int c) { return c >= CODE_CHOC_W && c <= CODE_CHOC_S; }
+static int code_at(int x, int y)
+{
+    return getp(x, y);
+}
+static bool is_animal(int c)
+{
+    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T;
+}
+static bool is_chocolate(int c)
+{
+    return c >= CODE_CHOC_W && c <= CODE_CHOC_S;
+}
 // The work maps are read and written cell by cell in every step of a move: straight through
 // their line table (their clip rectangles always cover them), with the same bounds rule.
 static inline int cell_of(ruko_bitmap *b, int x, int y)
@@ -35,9 +44,13 @@ static inline void set_cell(ruko_bitmap *b, int x, int y, int v)
     if (b && x >= 0 && y >= 0 && x < b->w && y < b->h) b->line[y][x] = static_cast<uint8_t>(v);
 }
 
-static bool marked(ruko_bitmap *bmp, int x, int y) { return cell_of(bmp, x, y) != 0; }
+static bool marked(ruko_bitmap *bmp, int x, int y)
+{
+    return cell_of(bmp, x, y) != 0;
+}
 
-static void clear_map(ruko_bitmap *bmp) {
+static void clear_map(ruko_bitmap *bmp)
+{
     for (int y = 0; y < PUZZLE_SIZE; y++)
         for (int x = 0; x < PUZZLE_SIZE; x++) set_cell(bmp, x, y, 0);
 }
@@ -45,7 +58,8 @@ static void clear_map(ruko_bitmap *bmp) {
 // Follows one kind of snake link from (x, y), marking each cell reached; returns the
 // last snake cell reached. Stops at a cell already marked so that bad links read
 // from a hand-written room cannot loop.
-static void walk_snake(ruko_bitmap *bmp, int x, int y, int layer, int32_t *end_x, int32_t *end_y) {
+static void walk_snake(ruko_bitmap *bmp, int x, int y, int layer, int32_t *end_x, int32_t *end_y)
+{
     *end_x = x;
     *end_y = y;
     for (int steps = 0; steps < PUZZLE_SIZE * PUZZLE_SIZE; steps++) {
@@ -63,14 +77,16 @@ static void walk_snake(ruko_bitmap *bmp, int x, int y, int layer, int32_t *end_x
     }
 }
 
-void find_group(ruko_bitmap *bmp, int x, int y) {
+void find_group(ruko_bitmap *bmp, int x, int y)
+{
     if (!bmp || !puzzle) return;
     int c = code_at(x, y);
     if (is_chocolate(c) || (c >= CODE_BLOCK && c <= CODE_ICE)) {
         int g = layer_get(puzzle, 1, x, y);
         for (int j = 0; j < PUZZLE_SIZE; j++)
             for (int i = 0; i < PUZZLE_SIZE; i++) {
-                bool same = code_at(i, j) == c && (is_chocolate(c) || layer_get(puzzle, 1, i, j) == g);
+                bool same =
+                    code_at(i, j) == c && (is_chocolate(c) || layer_get(puzzle, 1, i, j) == g);
                 set_cell(bmp, i, j, same ? 2 : 0);
             }
         ruko_floodfill(bmp, x, y, 1);
@@ -88,7 +104,8 @@ void find_group(ruko_bitmap *bmp, int x, int y) {
     }
 }
 
-static void pick_up(int x, int y) {
+static void pick_up(int x, int y)
+{
     int cx = x / 32, cy = y / 32;
     cx = cx < 0 ? 0 : cx > 14 ? 14 : cx;
     cy = cy < 0 ? 0 : cy > 14 ? 14 : cy;
@@ -121,18 +138,15 @@ static void pick_up(int x, int y) {
         rec_add_code(int_to_hex(cy));
     }
     move_was_made = 1;
-    if (is_animal(c) || c == CODE_SNAKE)
-        play_sound(16);
-    else if (c == CODE_MAGIC)
-        play_sound(25);
-    else if (c == CODE_ICE)
-        play_sound(24);
-    else
-        play_sound(9);
+    if (is_animal(c) || c == CODE_SNAKE) play_sound(16);
+    else if (c == CODE_MAGIC) play_sound(25);
+    else if (c == CODE_ICE) play_sound(24);
+    else play_sound(9);
 }
 
 // One check of the drag pass toward the pointer; true when the piece moved.
-static bool drag_step(bool beyond, int slide_dir, int dx, int dy) {
+static bool drag_step(bool beyond, int slide_dir, int dx, int dy)
+{
     if (!beyond || move_type == 0) return false;
     if (move_type == CODE_ICE) {
         if (slide_ice == 0) slide_ice = slide_dir;
@@ -144,7 +158,8 @@ static bool drag_step(bool beyond, int slide_dir, int dx, int dy) {
     return true;
 }
 
-static void drag(int x, int y) {
+static void drag(int x, int y)
+{
     if (move_type == 0) return;
     bool moved;
     do {
@@ -154,7 +169,8 @@ static void drag(int x, int y) {
         moved |= drag_step(y + 16 < start_my, 4, 0, -1);
     } while (moved && move_type != 0);
     // The slide waits until the pointer has left every ice cell.
-    if (slide_ice >= 1 && slide_ice <= 4 && x >= 0 && y >= 0 && code_at(x / 32, y / 32) == CODE_ICE) {
+    if (slide_ice >= 1 && slide_ice <= 4 && x >= 0 && y >= 0 &&
+        code_at(x / 32, y / 32) == CODE_ICE) {
         slide_ice = 0;
         while (x - 16 > start_mx) start_mx += 32;
         while (x + 16 < start_mx) start_mx -= 32;
@@ -163,7 +179,8 @@ static void drag(int x, int y) {
     }
 }
 
-static void release() {
+static void release()
+{
     if (move_type == 0) return;
     if (move_type == CODE_MAGIC) {
         stop_sound(25);
@@ -176,7 +193,8 @@ static void release() {
     move_type = 0;
 }
 
-void vhand_board(guie *, int x, int y, int buttons, int message) {
+void vhand_board(guie *, int x, int y, int buttons, int message)
+{
     if (!puzzle || !move_bmp) return;
     bool sliding = slide_ice >= 1 && slide_ice <= 4;
     if (message == GUI_PRESS) {
@@ -196,7 +214,8 @@ void vhand_board(guie *, int x, int y, int buttons, int message) {
     }
 }
 
-int move_piece(int dx, int dy) {
+int move_piece(int dx, int dy)
+{
     if (!puzzle || !move_bmp) return 0;
     if (move_type == CODE_SNAKE) return move_snake(dx, dy, 0);
     if (!((dx == 0) != (dy == 0)) || dx < -1 || dx > 1 || dy < -1 || dy > 1) return 0;
@@ -214,12 +233,14 @@ int move_piece(int dx, int dy) {
                 // Chocolate already being eaten: replay eats a piece at once, so a second
                 // animal let in here would be replayed onto an empty cell.
                 blocked = true;
-            } else if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == move_type + 10) {
+            } else if (marked(move_bmp, sx, sy) && is_animal(move_type) &&
+                       target == move_type + 10) {
                 layer_put(puzzle, 0, sx, sy, CODE_EMPTY);
                 eats = true;
                 ex = x;
                 ey = y;
-            } else if (marked(move_bmp, sx, sy) && target != CODE_EMPTY && !marked(move_bmp, x, y)) {
+            } else if (marked(move_bmp, sx, sy) && target != CODE_EMPTY &&
+                       !marked(move_bmp, x, y)) {
                 blocked = true;
             }
             if (marked(move_bmp, x, y) && ((dx && x == x0) || (dy && y == y0))) blocked = true;
@@ -227,10 +248,8 @@ int move_piece(int dx, int dy) {
 
     if (eats) {
         current_player_stats()->moves_made++;
-        if (move_type == CODE_ANIMAL_T)
-            do_turkish_explode(ex, ey, 0);
-        else
-            do_eat_chocolate(ex, ey);
+        if (move_type == CODE_ANIMAL_T) do_turkish_explode(ex, ey, 0);
+        else do_eat_chocolate(ex, ey);
         rec_set_destination(ex, ey);
         clear_map(move_bmp);
         move_type = 0;
@@ -253,7 +272,8 @@ int move_piece(int dx, int dy) {
     return 1;
 }
 
-int move_snake(int dx, int dy, int silent) {
+int move_snake(int dx, int dy, int silent)
+{
     int d = dx < 0 ? DIR_LEFT : dx > 0 ? DIR_RIGHT : dy < 0 ? DIR_UP : dy > 0 ? DIR_DOWN : DIR_NONE;
     if (!d || !puzzle || !group_bmp) return 0;
     if (code_at(snake_x, snake_y) != CODE_SNAKE) return 0;
@@ -288,7 +308,8 @@ int move_snake(int dx, int dy, int silent) {
     return 1;
 }
 
-void do_eat_chocolate(int x, int y) {
+void do_eat_chocolate(int x, int y)
+{
     int c = code_at(x, y);
     find_group(group_bmp, x, y);
     for (int j = 0; j < PUZZLE_SIZE; j++)
@@ -298,7 +319,8 @@ void do_eat_chocolate(int x, int y) {
     clear_map(move_bmp);
 }
 
-void do_turkish_explode(int x, int y, int silent) {
+void do_turkish_explode(int x, int y, int silent)
+{
     if (!puzzle) return;
     layer_put(puzzle, 0, x, y, CODE_EMPTY);
     if (!silent) play_sound(27);
@@ -313,7 +335,8 @@ void do_turkish_explode(int x, int y, int silent) {
     validate_snakes();
 }
 
-void validate_block_groups() {
+void validate_block_groups()
+{
     if (!puzzle || !move_bmp || !group_bmp) return;
     clear_map(move_bmp);
     int g = 1;
@@ -331,7 +354,8 @@ void validate_block_groups() {
             if (marked(move_bmp, x, y)) layer_put(puzzle, 1, x, y, cell_of(move_bmp, x, y));
 }
 
-void validate_snakes() {
+void validate_snakes()
+{
     if (!puzzle || !move_bmp || !group_bmp) return;
     clear_map(move_bmp);
     for (int y = 0; y < PUZZLE_SIZE; y++)
@@ -346,7 +370,8 @@ void validate_snakes() {
         }
 }
 
-void step_ice_slide() {
+void step_ice_slide()
+{
     static const int sdx[5] = {0, 1, -1, 0, 0}, sdy[5] = {0, 0, 0, 1, -1};
     if (slide_ice < 1 || slide_ice > 4) return;
     if (move_piece(sdx[slide_ice], sdy[slide_ice])) return;
@@ -356,20 +381,23 @@ void step_ice_slide() {
     move_type = 0;
 }
 
-void cancel_move() {
+void cancel_move()
+{
     if (move_type == CODE_MAGIC) stop_sound(25);
     move_type = 0;
     slide_ice = 0;
     if (move_bmp) clear_map(move_bmp);
 }
 
-void rules_tick() {
+void rules_tick()
+{
     if (game_ticks % 4 == 0 && slide_ice >= 1 && slide_ice <= 4) step_ice_slide();
     move_all_eaters();
     game_ticks++;
 }
 
-int rules_settle(int limit) {
+int rules_settle(int limit)
+{
     int n = 0;
     while (n < limit && ((slide_ice >= 1 && slide_ice <= 4) || eaters_busy())) {
         rules_tick();

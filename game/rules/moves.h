@@ -5,8 +5,8 @@
 struct ruko_bitmap;
 struct guie;
 
-extern int32_t move_type;  // code of the held piece, 0 when nothing is held
-extern int32_t slide_ice;  // 0 none, 1 right, 2 left, 3 down, 4 up, 5 stopped
+extern int32_t move_type; // code of the held piece, 0 when nothing is held
+extern int32_t slide_ice; // 0 none, 1 right, 2 left, 3 down, 4 up, 5 stopped
 extern int32_t start_mx, start_my;
 extern int32_t snake_x, snake_y;
 extern int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;

@@ -15,16 +15,21 @@
 
 char *player_solution[120];
 struct player_stats player_stats[5][3];
-const char *const player_solutions_file[5] = {"player1.txt", "player2.txt", "player3.txt", "player4.txt",
-                                              "player5.txt"};
+const char *const player_solutions_file[5] = {"player1.txt", "player2.txt", "player3.txt",
+                                              "player4.txt", "player5.txt"};
 
-static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+static int clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
-struct player_stats *current_player_stats() {
+struct player_stats *current_player_stats()
+{
     return &player_stats[clamp(current_player, 0, 4)][clamp(current_set, 0, 2)];
 }
 
-char *read_whole_file(const char *path, int max, int *length, bool frisky) {
+char *read_whole_file(const char *path, int max, int *length, bool frisky)
+{
     ruko_file *f = frisky ? ruko_fopen_frisky(path, "rb") : ruko_fopen(path, "rb");
     if (!f) return nullptr;
     std::string data;
@@ -46,7 +51,8 @@ char *read_whole_file(const char *path, int max, int *length, bool frisky) {
     return text;
 }
 
-int save_player_solutions() {
+int save_player_solutions()
+{
     const char *name = player_solutions_file[clamp(current_player, 0, 4)];
     ruko_file *f = ruko_fopen_frisky_replace(name);
     if (!f) {
@@ -58,7 +64,8 @@ int save_player_solutions() {
         ruko_fprintf(f, "\n");
     }
     for (auto &st : player_stats[clamp(current_player, 0, 4)])
-        ruko_fprintf(f, "%d %d %d %d %d \n", st.moves_made, st.undos, st.restarts, st.seconds, st.eaten);
+        ruko_fprintf(f, "%d %d %d %d %d \n", st.moves_made, st.undos, st.restarts, st.seconds,
+                     st.eaten);
     if (ruko_fclose(f)) {
         ruko_debugf("save_player_solutions: could not replace %s; the old file is kept\n", name);
         return 1;
@@ -66,7 +73,8 @@ int save_player_solutions() {
     return 0;
 }
 
-void read_player_text(const char *text, int length) {
+void read_player_text(const char *text, int length)
+{
     int pos = 0;
     // One line without its line end; a line of any length is read whole.
     auto next_line = [&](std::string &line) {
@@ -90,23 +98,27 @@ void read_player_text(const char *text, int length) {
     for (auto &st : stats) st = {};
     for (auto &st : stats) {
         if (!next_line(line)) break;
-        sscanf(line.c_str(), "%d %d %d %d %d", &st.moves_made, &st.undos, &st.restarts, &st.seconds, &st.eaten);
+        sscanf(line.c_str(), "%d %d %d %d %d", &st.moves_made, &st.undos, &st.restarts, &st.seconds,
+               &st.eaten);
     }
 }
 
-void load_player_solutions() {
+void load_player_solutions()
+{
     for (auto &s : player_solution) {
         free(s);
         s = nullptr;
     }
     int length = 0;
-    char *text = read_whole_file(player_solutions_file[clamp(current_player, 0, 4)], 1 << 30, &length, true);
+    char *text =
+        read_whole_file(player_solutions_file[clamp(current_player, 0, 4)], 1 << 30, &length, true);
     if (!text) return;
     read_player_text(text, length);
     free(text);
 }
 
-static void safe_name_part(const char *from, std::string &out) {
+static void safe_name_part(const char *from, std::string &out)
+{
     // A room's title comes from outside the game; it must not lead the file elsewhere.
     for (const char *c = from; *c; c++) {
         unsigned char u = static_cast<unsigned char>(*c);
@@ -115,7 +127,8 @@ static void safe_name_part(const char *from, std::string &out) {
     if (!out.empty() && out[0] == '.') out[0] = '_';
 }
 
-void level_solution_filename(const struct puzzle *p, char *out, int size) {
+void level_solution_filename(const struct puzzle *p, char *out, int size)
+{
     if (p->filename[0]) {
         snprintf(out, size, "%s_solution.txt", p->filename);
         return;
@@ -127,7 +140,8 @@ void level_solution_filename(const struct puzzle *p, char *out, int size) {
     snprintf(out, size, "%s", name.c_str());
 }
 
-int load_level_solution() {
+int load_level_solution()
+{
     rec_start();
     if (current_source == 2) {
         char name[1100];
@@ -141,7 +155,8 @@ int load_level_solution() {
     return rec_get_max_moves();
 }
 
-int store_solution_if_best(int idx) {
+int store_solution_if_best(int idx)
+{
     if (idx < 0 || idx >= 120) return 0;
     if (rec_get_old_max_moves() != 0 && rec_get_max_moves() >= rec_get_old_max_moves()) return 0;
     rec_save_to_string(&player_solution[idx]);
@@ -150,7 +165,8 @@ int store_solution_if_best(int idx) {
     return 1;
 }
 
-int get_total_score() {
+int get_total_score()
+{
     int total = 0;
     int set = clamp(current_set, 0, 2);
     for (int r = 0; r < 40; r++) total += rec_count_moves(player_solution[set * 40 + r]);

@@ -31,22 +31,31 @@ ruko_bitmap *group_bmp;
 ruko_bitmap *snake_bmp;
 ruko_bitmap *temp_bmp;
 
-bool in_grid(int x, int y) { return x >= 0 && y >= 0 && x < PUZZLE_SIZE && y < PUZZLE_SIZE; }
+bool in_grid(int x, int y)
+{
+    return x >= 0 && y >= 0 && x < PUZZLE_SIZE && y < PUZZLE_SIZE;
+}
 
-int link_dir(int value) { return value >= 1 && value <= 4 ? value : 0; }
+int link_dir(int value)
+{
+    return value >= 1 && value <= 4 ? value : 0;
+}
 
 // Layers are always 8-bit and exactly width x height, so the line table is used directly.
-int layer_get(const struct puzzle *p, int layer, int x, int y) {
+int layer_get(const struct puzzle *p, int layer, int x, int y)
+{
     if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return 0;
     return p->layer[layer]->line[y][x];
 }
 
-void layer_put(struct puzzle *p, int layer, int x, int y, int value) {
+void layer_put(struct puzzle *p, int layer, int x, int y, int value)
+{
     if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return;
     p->layer[layer]->line[y][x] = static_cast<uint8_t>(value);
 }
 
-struct puzzle *create_puzzle(int w, int h) {
+struct puzzle *create_puzzle(int w, int h)
+{
     auto *p = static_cast<struct puzzle *>(calloc(1, sizeof(struct puzzle)));
     p->width = w;
     p->height = h;
@@ -55,13 +64,15 @@ struct puzzle *create_puzzle(int w, int h) {
     return p;
 }
 
-void destroy_puzzle(struct puzzle *p) {
+void destroy_puzzle(struct puzzle *p)
+{
     if (!p) return;
     for (auto *l : p->layer) ruko_destroy_bitmap(l);
     free(p);
 }
 
-void copy_puzzle(struct puzzle *dst, const struct puzzle *src) {
+void copy_puzzle(struct puzzle *dst, const struct puzzle *src)
+{
     if (!dst || !src || dst == src) return;
     dst->width = src->width;
     dst->height = src->height;
@@ -79,7 +90,8 @@ void copy_puzzle(struct puzzle *dst, const struct puzzle *src) {
     dst->validated = src->validated;
 }
 
-void puzzle_clear(struct puzzle *p) {
+void puzzle_clear(struct puzzle *p)
+{
     if (!p) return;
     strcpy(p->title, "Untitled");
     strcpy(p->author, "Anon.");
@@ -88,12 +100,14 @@ void puzzle_clear(struct puzzle *p) {
     p->difficulty = 2;
 }
 
-int getp(int x, int y) {
+int getp(int x, int y)
+{
     if (!puzzle || x < 0 || y < 0 || x >= puzzle->width || y >= puzzle->height) return CODE_OUTSIDE;
     return puzzle->layer[0]->line[y][x];
 }
 
-void convert_bmp_to_puzzle(ruko_bitmap *bmp, struct puzzle *p) {
+void convert_bmp_to_puzzle(ruko_bitmap *bmp, struct puzzle *p)
+{
     if (!bmp || !p) return;
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++) {
@@ -107,7 +121,8 @@ void convert_bmp_to_puzzle(ruko_bitmap *bmp, struct puzzle *p) {
 
 static bool made_puzzle, made_move_bmp, made_group_bmp, made_snake_bmp, made_eater_pool, made_rec;
 
-void rules_init() {
+void rules_init()
+{
     if (!puzzle) {
         puzzle = create_puzzle(PUZZLE_SIZE, PUZZLE_SIZE);
         made_puzzle = true;
@@ -134,7 +149,8 @@ void rules_init() {
     }
 }
 
-void rules_exit() {
+void rules_exit()
+{
     if (made_rec) rec_exit();
     if (made_eater_pool) {
         ruko_destroy_pod(eater);
@@ -156,5 +172,6 @@ void rules_exit() {
         destroy_puzzle(puzzle);
         puzzle = nullptr;
     }
-    made_puzzle = made_move_bmp = made_group_bmp = made_snake_bmp = made_eater_pool = made_rec = false;
+    made_puzzle = made_move_bmp = made_group_bmp = made_snake_bmp = made_eater_pool = made_rec =
+        false;
 }

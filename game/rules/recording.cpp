@@ -22,24 +22,36 @@ struct rec rec;
 const char move_char[] = "M0123456789abcdeSudlr";
 const char snake_code[] = "?lrud";
 
-int is_move_char(int c) { return c != 0 && strchr(move_char, c) != nullptr; }
+int is_move_char(int c)
+{
+    return c != 0 && strchr(move_char, c) != nullptr;
+}
 
-char int_to_hex(int v) {
+char int_to_hex(int v)
+{
     if (v < 0) return '0';
     if (v > 15) return 'f';
     return static_cast<char>(v < 10 ? '0' + v : 'a' + v - 10);
 }
 
-int hex_to_int(int c) {
+int hex_to_int(int c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 87;
     return 0;
 }
 
-static bool is_coord_char(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'e'); }
-static bool is_step_char(int c) { return c == 'l' || c == 'r' || c == 'u' || c == 'd'; }
+static bool is_coord_char(int c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'e');
+}
+static bool is_step_char(int c)
+{
+    return c == 'l' || c == 'r' || c == 'u' || c == 'd';
+}
 
-int rec_count_moves(const char *text) {
+int rec_count_moves(const char *text)
+{
     int n = 0;
     if (!text) return 0;
     for (; *text; text++)
@@ -47,22 +59,26 @@ int rec_count_moves(const char *text) {
     return n;
 }
 
-int generate_chash(struct puzzle *p) {
+int generate_chash(struct puzzle *p)
+{
     return static_cast<int>((generate_validation_hash(p) & 0xFFFFu) ^ CHASH_MASK);
 }
 
-static void rec_empty() {
+static void rec_empty()
+{
     rec.len = rec.moves = rec.max_moves = 0;
     if (rec.buf) rec.buf[0] = 0;
 }
 
-static void rec_reserve(int needed) {
+static void rec_reserve(int needed)
+{
     if (needed <= rec.cap) return;
     rec.cap = needed * 3 / 2;
     rec.buf = static_cast<char *>(realloc(rec.buf, rec.cap));
 }
 
-void rec_init() {
+void rec_init()
+{
     free(rec.buf); // a second start-up call must not leak the first buffer
     rec.cap = 24576;
     rec.buf = static_cast<char *>(calloc(1, rec.cap));
@@ -73,7 +89,8 @@ void rec_init() {
     rec.chash = puzzle ? generate_chash(puzzle) : 0;
 }
 
-void rec_exit() {
+void rec_exit()
+{
     destroy_puzzle(initial_state);
     initial_state = nullptr;
     free(rec.buf);
@@ -82,20 +99,23 @@ void rec_exit() {
     rec_empty();
 }
 
-void rec_start() {
+void rec_start()
+{
     rec_empty();
     copy_puzzle(initial_state, puzzle);
     rec.chash = generate_chash(puzzle);
 }
 
-void rec_restart() {
+void rec_restart()
+{
     cancel_move();
     copy_puzzle(puzzle, initial_state);
     rec_empty();
     rec.chash = generate_chash(puzzle);
 }
 
-void rec_add_code(int c) {
+void rec_add_code(int c)
+{
     if (!rec.buf) return;
     if (rec.len + 2 >= rec.cap) {
         rec.cap = (rec.len + 2) * 3 / 2;
@@ -109,39 +129,49 @@ void rec_add_code(int c) {
     }
 }
 
-void rec_wind_back(int n) {
+void rec_wind_back(int n)
+{
     rec.len -= n;
     if (rec.len < 0) rec.len = 0;
 }
 
-int rec_get_number(int i) {
+int rec_get_number(int i)
+{
     if (!rec.buf) return 0;
     int at = rec.len + i;
     if (at < 0 || at >= static_cast<int>(strlen(rec.buf))) return 0;
     return hex_to_int(rec.buf[at]);
 }
 
-static bool entry_ends_at_cursor() { return rec.buf && rec.len >= 5 && rec.buf[rec.len - 5] == 'M'; }
+static bool entry_ends_at_cursor()
+{
+    return rec.buf && rec.len >= 5 && rec.buf[rec.len - 5] == 'M';
+}
 
-void rec_set_destination(int x, int y) {
+void rec_set_destination(int x, int y)
+{
     if (!entry_ends_at_cursor()) return;
     rec.buf[rec.len - 2] = int_to_hex(x);
     rec.buf[rec.len - 1] = int_to_hex(y);
 }
 
-void rec_shift_destination(int dx, int dy) {
+void rec_shift_destination(int dx, int dy)
+{
     if (!entry_ends_at_cursor()) return;
-    rec_set_destination(hex_to_int(rec.buf[rec.len - 2]) + dx, hex_to_int(rec.buf[rec.len - 1]) + dy);
+    rec_set_destination(hex_to_int(rec.buf[rec.len - 2]) + dx,
+                        hex_to_int(rec.buf[rec.len - 1]) + dy);
 }
 
-static void drop_last_entry(int n) {
+static void drop_last_entry(int n)
+{
     rec.len -= n;
     rec.buf[rec.len] = 0;
     rec.moves--;
     rec.max_moves = rec.moves;
 }
 
-void rec_check_last_move(int t) {
+void rec_check_last_move(int t)
+{
     if (!rec.buf) return;
     bool counts = true;
     if (t == CODE_MAGIC) {
@@ -164,7 +194,8 @@ void rec_check_last_move(int t) {
 
 // Removes the piece whose cells are marked in group_bmp from layers 0 to 2 and returns
 // how many cells it had, with their positions.
-static int lift_group(int *xs, int *ys) {
+static int lift_group(int *xs, int *ys)
+{
     int n = 0;
     for (int y = 0; y < PUZZLE_SIZE; y++)
         for (int x = 0; x < PUZZLE_SIZE; x++)
@@ -177,14 +208,16 @@ static int lift_group(int *xs, int *ys) {
     return n;
 }
 
-int rec_execute(int pos) {
+int rec_execute(int pos)
+{
     if (!rec.buf || !puzzle || !group_bmp || pos < 0) return pos;
     int length = static_cast<int>(strlen(rec.buf));
     if (pos >= length) return pos;
     const char *e = rec.buf + pos;
     if (e[0] == 'M') {
         if (pos + 5 > length) return pos;
-        int x = hex_to_int(e[1]), y = hex_to_int(e[2]), x2 = hex_to_int(e[3]), y2 = hex_to_int(e[4]);
+        int x = hex_to_int(e[1]), y = hex_to_int(e[2]), x2 = hex_to_int(e[3]),
+            y2 = hex_to_int(e[4]);
         // A hand-edited entry may name cells off the grid; it starts no move.
         if (!in_grid(x, y) || !in_grid(x2, y2)) return pos;
         int c = layer_get(puzzle, 0, x, y), g = layer_get(puzzle, 1, x, y);
@@ -223,12 +256,14 @@ int rec_execute(int pos) {
 
 // A piece still held or sliding belongs to the room that is about to be replaced:
 // close its entry as a release would and let go of it.
-static void end_move_in_progress() {
+static void end_move_in_progress()
+{
     if (move_type != 0 || (slide_ice >= 1 && slide_ice <= 4)) rec_check_last_move(move_type);
     cancel_move();
 }
 
-void rec_undo() {
+void rec_undo()
+{
     if (!rec.buf) return;
     end_move_in_progress();
     copy_puzzle(puzzle, initial_state);
@@ -260,7 +295,8 @@ void rec_undo() {
     }
 }
 
-void rec_redo() {
+void rec_redo()
+{
     if (!rec.buf || rec.len >= static_cast<int>(strlen(rec.buf))) return;
     end_move_in_progress();
     int p = rec_execute(rec.len);
@@ -270,18 +306,32 @@ void rec_redo() {
     }
 }
 
-int rec_get_moves() { return rec.moves; }
-int rec_get_max_moves() { return rec.max_moves; }
-int rec_get_old_max_moves() { return rec.old_max_moves; }
-void rec_set_old_max_moves(int v) { rec.old_max_moves = v; }
+int rec_get_moves()
+{
+    return rec.moves;
+}
+int rec_get_max_moves()
+{
+    return rec.max_moves;
+}
+int rec_get_old_max_moves()
+{
+    return rec.old_max_moves;
+}
+void rec_set_old_max_moves(int v)
+{
+    rec.old_max_moves = v;
+}
 
-void rec_save_to_string(char **s) {
+void rec_save_to_string(char **s)
+{
     if (!s) return;
     free(*s);
     *s = strdup(rec.buf ? rec.buf : "");
 }
 
-void rec_load_from_string(const char *s) {
+void rec_load_from_string(const char *s)
+{
     if (!s || !rec.buf) return;
     int needed = static_cast<int>(strlen(s)) + 1;
     rec_reserve(needed);
@@ -291,7 +341,8 @@ void rec_load_from_string(const char *s) {
     rec.max_moves = rec_count_moves(s);
 }
 
-int rec_save(const char *path) {
+int rec_save(const char *path)
+{
     if (!path || !rec.buf) return 1;
     ruko_debugf("rec_save %s\n", path);
     ruko_file *f = ruko_fopen_replace(path);
@@ -302,8 +353,9 @@ int rec_save(const char *path) {
     int length = static_cast<int>(strlen(rec.buf));
     bool editor = current_source == 2;
     ruko_fprintf(f, "[code]\nQuillmoor Recording\n");
-    ruko_fprintf(f, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x\n", editor ? 0 : current_room + 1,
-                 editor ? 0 : current_set + 1, rec_count_moves(rec.buf), length, static_cast<unsigned>(rec.chash));
+    ruko_fprintf(f, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x\n",
+                 editor ? 0 : current_room + 1, editor ? 0 : current_set + 1,
+                 rec_count_moves(rec.buf), length, static_cast<unsigned>(rec.chash));
     for (int i = 0; i < length; i += 40) {
         int n = length - i < 40 ? length - i : 40;
         ruko_fwrite(rec.buf + i, 1, n, f);
@@ -317,7 +369,8 @@ int rec_save(const char *path) {
     return 0;
 }
 
-bool rec_text_is_valid(const char *text, int length) {
+bool rec_text_is_valid(const char *text, int length)
+{
     int p = 0;
     while (p < length) {
         if (text[p] == 'M') {
@@ -326,7 +379,8 @@ bool rec_text_is_valid(const char *text, int length) {
                 if (!is_coord_char(text[p + k])) return false;
             p += 5;
         } else if (text[p] == 'S') {
-            if (p + 3 > length || !is_coord_char(text[p + 1]) || !is_coord_char(text[p + 2])) return false;
+            if (p + 3 > length || !is_coord_char(text[p + 1]) || !is_coord_char(text[p + 2]))
+                return false;
             p += 3;
             while (p < length && is_step_char(text[p])) p++;
         } else {
@@ -336,7 +390,8 @@ bool rec_text_is_valid(const char *text, int length) {
     return true;
 }
 
-int rec_load(const char *path) {
+int rec_load(const char *path)
+{
     if (!path || !rec.buf) return 1;
     int size = 0;
     char *text = read_whole_file(path, RULES_MAX_TEXT_FILE, &size, false);
@@ -349,13 +404,14 @@ int rec_load(const char *path) {
     const char *chash_key = room_key ? strstr(room_key, "Chash") : nullptr;
     const char *start = chash_key ? strpbrk(chash_key, "MS") : nullptr;
     if (!room_key ||
-        sscanf(room_key, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x", &room, &set, &moves, &len, &file_chash) !=
-            5 ||
+        sscanf(room_key, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x", &room, &set, &moves,
+               &len, &file_chash) != 5 ||
         room < -1 || set < -1 || room > 40 || set > 3 || len < 0) {
         free(text);
         return 1;
     }
-    ruko_debugf("rec_load %s   chash: %d   expected: %d\n", path, static_cast<int>(file_chash), rec.chash);
+    ruko_debugf("rec_load %s   chash: %d   expected: %d\n", path, static_cast<int>(file_chash),
+                rec.chash);
     if (static_cast<int>(file_chash) != rec.chash && room != -1) {
         free(text);
         return 2;
@@ -394,7 +450,8 @@ int rec_load(const char *path) {
     return result;
 }
 
-int rec_save_to_clipboard() {
+int rec_save_to_clipboard()
+{
     char path[512];
     ruko_prefix_with_appdata_path("cliptemp.txt", path);
     ruko_debugf("rec_save_to_clipboard: %s\n", path);
@@ -403,7 +460,8 @@ int rec_save_to_clipboard() {
     return 0;
 }
 
-int rec_load_from_clipboard() {
+int rec_load_from_clipboard()
+{
     char path[512];
     ruko_prefix_with_appdata_path("cliptemp.txt", path);
     ruko_debugf("rec_load_from_clipboard: %s\n", path);

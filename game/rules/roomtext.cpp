@@ -18,19 +18,22 @@ static const char cell_chars[] = ".#wfdst@WFDSTi*0";
 static const int cell_codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 22, 21, 20};
 static const char hyphens[] = "-----------------------------";
 
-int ascii_to_code(int c) {
+int ascii_to_code(int c)
+{
     for (int i = 0; i < 16; i++)
         if (c != 0 && cell_chars[i] == c) return cell_codes[i];
     return -1;
 }
 
-int code_to_ascii(int code) {
+int code_to_ascii(int code)
+{
     for (int i = 0; i < 16; i++)
         if (cell_codes[i] == code) return cell_chars[i];
     return '?';
 }
 
-uint32_t generate_validation_hash(struct puzzle *p) {
+uint32_t generate_validation_hash(struct puzzle *p)
+{
     uint32_t h = 0;
     if (!p) return 1;
     for (int pass = 0; pass < 2; pass++)
@@ -44,9 +47,13 @@ uint32_t generate_validation_hash(struct puzzle *p) {
     return h ? h : 1;
 }
 
-static bool has_group_value(int code) { return code == 7 || (code >= 20 && code <= 22); }
+static bool has_group_value(int code)
+{
+    return code == 7 || (code >= 20 && code <= 22);
+}
 
-static void put_int6_value(std::string &s, int v) {
+static void put_int6_value(std::string &s, int v)
+{
     if (v >= 0 && v <= 62) {
         s += static_cast<char>(ruko_int6_to_ascii(v));
     } else {
@@ -56,7 +63,8 @@ static void put_int6_value(std::string &s, int v) {
     }
 }
 
-char *room_to_text(struct puzzle *p) {
+char *room_to_text(struct puzzle *p)
+{
     if (!p) return nullptr;
     p->validation = p->validated ? generate_validation_hash(p) : 0;
     std::string s;
@@ -66,8 +74,8 @@ char *room_to_text(struct puzzle *p) {
     s += line;
     snprintf(line, sizeof line, "Author: %s\n", p->author);
     s += line;
-    snprintf(line, sizeof line, "Difficulty: %d\nWall: %d\nFloor: %d\nValidation: %x\n", p->difficulty + 1, p->wall,
-             p->floor, p->validation);
+    snprintf(line, sizeof line, "Difficulty: %d\nWall: %d\nFloor: %d\nValidation: %x\n",
+             p->difficulty + 1, p->wall, p->floor, p->validation);
     s += line;
     s += hyphens;
     s += '\n';
@@ -85,7 +93,8 @@ char *room_to_text(struct puzzle *p) {
         for (int x = 0; x < PUZZLE_SIZE; x++) {
             int c = layer_get(p, 0, x, y);
             if (!has_group_value(c)) continue;
-            int v = c == 7 ? (layer_get(p, 1, x, y) + 1) + 8 * (layer_get(p, 2, x, y) + 1) : layer_get(p, 1, x, y);
+            int v = c == 7 ? (layer_get(p, 1, x, y) + 1) + 8 * (layer_get(p, 2, x, y) + 1)
+                           : layer_get(p, 1, x, y);
             if (on_line == 0) s += "Groups: ";
             put_int6_value(s, v);
             if (++on_line == 40) {
@@ -100,7 +109,8 @@ char *room_to_text(struct puzzle *p) {
     return strdup(s.c_str());
 }
 
-int save_room(struct puzzle *p, const char *path) {
+int save_room(struct puzzle *p, const char *path)
+{
     if (!p || !path) return 1;
     ruko_file *f = ruko_fopen_replace(path);
     if (!f) return 1;
@@ -114,7 +124,8 @@ int save_room(struct puzzle *p, const char *path) {
     return 0;
 }
 
-static void copy_field(char *dst, int size, const char *from, const char *to) {
+static void copy_field(char *dst, int size, const char *from, const char *to)
+{
     int n = static_cast<int>(to - from);
     while (n > 0 && (from[n - 1] == '\r' || from[n - 1] == '\n')) n--;
     if (n > size - 1) n = size - 1;
@@ -124,7 +135,8 @@ static void copy_field(char *dst, int size, const char *from, const char *to) {
     dst[n] = 0;
 }
 
-static bool parse_int(int32_t *field, const char *text) {
+static bool parse_int(int32_t *field, const char *text)
+{
     char *end;
     long v = strtol(text, &end, 10);
     if (end == text) return false;
@@ -134,14 +146,15 @@ static bool parse_int(int32_t *field, const char *text) {
     return true;
 }
 
-int load_room_from_text(struct puzzle *p, const char *text, int) {
+int load_room_from_text(struct puzzle *p, const char *text, int)
+{
     if (!p || !text) return 1;
     for (int l = 0; l < 3; l++)
         for (int y = 0; y < PUZZLE_SIZE; y++)
             for (int x = 0; x < PUZZLE_SIZE; x++) layer_put(p, l, x, y, 0);
 
-    static const char *const keys[7] = {"Title: ", "Author: ", "Difficulty: ", "Wall: ",
-                                        "Floor: ", "Validation: ", hyphens};
+    static const char *const keys[7] = {
+        "Title: ", "Author: ", "Difficulty: ", "Wall: ", "Floor: ", "Validation: ", hyphens};
     const char *at[7];
     for (int k = 0; k < 7; k++) at[k] = strstr(text, keys[k]);
     for (int k = 0; k < 6; k++) {
@@ -213,7 +226,8 @@ int load_room_from_text(struct puzzle *p, const char *text, int) {
     return 0;
 }
 
-int load_room(struct puzzle *p, const char *path) {
+int load_room(struct puzzle *p, const char *path)
+{
     if (!p || !path) return 1;
     int length = 0;
     char *text = read_whole_file(path, RULES_MAX_TEXT_FILE, &length, false);
@@ -223,9 +237,13 @@ int load_room(struct puzzle *p, const char *path) {
     return r;
 }
 
-static bool is_separator(char c) { return c == '/' || c == '\\'; }
+static bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
-void get_macosx_default_room_path(char *path) {
+void get_macosx_default_room_path(char *path)
+{
     char folder[512];
     ruko_prefix_with_program_path("", folder);
     for (int cut = 0; cut < 4; cut++) {
@@ -240,7 +258,8 @@ void get_macosx_default_room_path(char *path) {
     memcpy(path, result.c_str(), result.size() + 1);
 }
 
-void fix_path_string(char *path) {
+void fix_path_string(char *path)
+{
     size_t n = strlen(path);
     if (n == 0) {
         strcpy(path, "/");
@@ -252,7 +271,8 @@ void fix_path_string(char *path) {
     }
 }
 
-void strip_last_part(char *path) {
+void strip_last_part(char *path)
+{
     size_t n = strlen(path);
     if (n <= 1) return;
     path[--n] = 0;

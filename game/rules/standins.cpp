@@ -21,10 +21,14 @@ STANDIN void play_sound(int) {}
 STANDIN void stop_sound(int) {}
 STANDIN void make_crumbs_explosion(int, int, int, int) {}
 
-STANDIN void show_message(const char *text) {
+STANDIN void show_message(const char *text)
+{
     snprintf(message_string, sizeof message_string, "%s", text ? text : "");
     show_message_count = 300;
 }
 
 // A line of the "INTERFACE" strings of the current language.
-STANDIN const char *interface_string(int) { return " "; }
+STANDIN const char *interface_string(int)
+{
+    return " ";
+}

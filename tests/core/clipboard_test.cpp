@@ -16,17 +16,19 @@ namespace {
 const char *stand_in =
     "#!/bin/sh\n"
     "name=$(basename \"$0\")\n"
-    "{ printf '%s' \"$name\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> \"$CLIP_DIR/argv.log\"\n"
+    "{ printf '%s' \"$name\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> "
+    "\"$CLIP_DIR/argv.log\"\n"
     "case \"$name $*\" in\n"
-    "  *-o*|*--output*|wl-paste*) [ -s \"$CLIP_DIR/store\" ] || exit 1; cat \"$CLIP_DIR/store\" ;;\n"
+    "  *-o*|*--output*|wl-paste*) [ -s \"$CLIP_DIR/store\" ] || exit 1; cat \"$CLIP_DIR/store\" "
+    ";;\n"
     "  *) cat > \"$CLIP_DIR/store\"; [ -n \"$CLIP_LINGER\" ] && sleep \"$CLIP_LINGER\" ;;\n"
     "esac\n"
     "exit 0\n";
 
 // Only logs its name and arguments.
-const char *logging_tool =
-    "#!/bin/sh\n"
-    "{ printf '%s' \"$(basename \"$0\")\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> \"$CLIP_DIR/argv.log\"\n";
+const char *logging_tool = "#!/bin/sh\n"
+                           "{ printf '%s' \"$(basename \"$0\")\"; for a in \"$@\"; do printf ' "
+                           "[%s]' \"$a\"; done; echo; } >> \"$CLIP_DIR/argv.log\"\n";
 
 } // namespace
 
@@ -69,7 +71,8 @@ TEST_F(Clipboard, TextsComeBackByteForByteWithoutAShell)
     install("xclip");
     std::string marker = dir + "/shell-ran";
     std::string megabyte;
-    for (int i = 0; megabyte.size() < (1 << 20); i++) megabyte += "line " + std::to_string(i) + " \"q\" 'a' \\ $x\n";
+    for (int i = 0; megabyte.size() < (1 << 20); i++)
+        megabyte += "line " + std::to_string(i) + " \"q\" 'a' \\ $x\n";
     const std::string texts[] = {
         "plain",
         "double \" and single ' quotes",
@@ -132,8 +135,9 @@ TEST_F(Clipboard, MissingToolsAreOneLogLineAndAFailure)
     EXPECT_NE(ruko_load_clipboard_from_file(file.c_str()), 0);
     EXPECT_NE(ruko_save_clipboard_to_file(file.c_str()), 0);
     EXPECT_EQ(read_whole_file(file), "");
-    EXPECT_EQ(log.text(), "ruko_load_clipboard_from_file: no clipboard tool found (wl-copy, xclip or xsel)\n"
-                          "ruko_save_clipboard_to_file: no clipboard tool found (wl-paste, xclip or xsel)\n");
+    EXPECT_EQ(log.text(),
+              "ruko_load_clipboard_from_file: no clipboard tool found (wl-copy, xclip or xsel)\n"
+              "ruko_save_clipboard_to_file: no clipboard tool found (wl-paste, xclip or xsel)\n");
     EXPECT_NE(ruko_load_clipboard_from_file(nullptr), 0);
 }
 
@@ -173,11 +177,14 @@ TEST_F(Clipboard, OpenerAndDownloaderGetTheirTextAsOneArgument)
     EXPECT_EQ(ruko_wget("-K http://x/$(y)", (dir + "/got").c_str()), 0);
     std::string log_text = log.text();
     std::string argv = argv_log();
-    EXPECT_NE(argv.find("xdg-open [http://forum.example/q?a=b%20c%22d]\n"), std::string::npos) << argv;
-    EXPECT_NE(argv.find("xdg-open [./-rf my file.txt]\n"), std::string::npos) << argv;
-    EXPECT_NE(argv.find("curl [-f] [-s] [-S] [-L] [-o] [" + dir + "/got] [--url] [-K http://x/$(y)]\n"),
-              std::string::npos)
+    EXPECT_NE(argv.find("xdg-open [http://forum.example/q?a=b%20c%22d]\n"), std::string::npos)
         << argv;
-    EXPECT_NE(log_text.find("launch: [http://forum.example/q?a=b%20c%22d] result: 0\n"), std::string::npos);
+    EXPECT_NE(argv.find("xdg-open [./-rf my file.txt]\n"), std::string::npos) << argv;
+    EXPECT_NE(
+        argv.find("curl [-f] [-s] [-S] [-L] [-o] [" + dir + "/got] [--url] [-K http://x/$(y)]\n"),
+        std::string::npos)
+        << argv;
+    EXPECT_NE(log_text.find("launch: [http://forum.example/q?a=b%20c%22d] result: 0\n"),
+              std::string::npos);
     EXPECT_NE(log_text.find("ruko_open: [-rf my file.txt] ok\n"), std::string::npos);
 }

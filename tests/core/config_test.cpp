@@ -1,4 +1,5 @@
-// config.txt: the exact text written for the defaults, reading back, clamping, prefix keys, the hooks.
+// config.txt: the exact text written for the defaults, reading back, clamping, prefix keys, the
+// hooks.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,19 +24,22 @@ const char *default_file =
     "\n"
     "video_mode 0 0 32 // set the width, height and bitdepth. ignored by fixed-res games.\n"
     "windib -1 // Windows only. -1: use SDL's default  0: use directx  1: use windib driver\n"
-    "opengl_blit 0 // Linux and Max OSX. Use opengl for blitting to screen (and to allow resizable window)\n"
+    "opengl_blit 0 // Linux and Max OSX. Use opengl for blitting to screen (and to allow resizable "
+    "window)\n"
     "show_fps 0 // Draw frames per second in the corner\n"
     "\n"
     "// :: Window Settings\n"
     "\n"
     "windowed 0 // 1 to start up in windowed mode\n"
-    "window_position -1 -1 // x and y position of window, or -1, -1 to let the window manager decide\n"
+    "window_position -1 -1 // x and y position of window, or -1, -1 to let the window manager "
+    "decide\n"
     "frameless 0 // 1 to use a window with no frame\n"
     "large_window 0 // For fixed-resolution games, scale to 1.5x in software.\n"
     "\n"
     "// :: System Settings\n"
     "\n"
-    "frame_sleep_ms 0 // number of milli seconds to sleep each frame. To save laptop battery power, try 20\n"
+    "frame_sleep_ms 0 // number of milli seconds to sleep each frame. To save laptop battery "
+    "power, try 20\n"
     "\n"
     "// :: Audio Settings\n"
     "\n"
@@ -47,8 +51,14 @@ const char *default_file =
     "\n";
 
 std::vector<std::string> hook_lines;
-void record_line(const char *line) { hook_lines.push_back(line); }
-void save_game_lines(ruko_file *f) { ruko_fprintf(f, "player 3\n"); }
+void record_line(const char *line)
+{
+    hook_lines.push_back(line);
+}
+void save_game_lines(ruko_file *f)
+{
+    ruko_fprintf(f, "player 3\n");
+}
 
 // Reads the text as config.txt would be read; returns what the log showed.
 std::string read_config(const std::string &text)
@@ -137,7 +147,7 @@ TEST_F(Config, ValuesAreClampedToTheirRanges)
         {"windowed 1", &ruko_config::windowed, 1},
         {"windowedxyz 1", &ruko_config::windowed, 0}, // the key matches, the value cannot be read
         {"windowed", &ruko_config::windowed, 0},
-        {"  windowed 1", &ruko_config::windowed, 0},  // not at the start of the line
+        {"  windowed 1", &ruko_config::windowed, 0}, // not at the start of the line
         {"force_32 0", &ruko_config::force_32, 0},
         {"go_easy 20", &ruko_config::frame_sleep_ms, 20},
         {"go_easy 20\nframe_sleep_ms 5", &ruko_config::frame_sleep_ms, 5},
@@ -165,8 +175,9 @@ TEST_F(Config, LogNumbersTheMeaningfulLinesAndTheWindowPosition)
     std::string log = read_config("// a comment\n\nwindow_position 100 50\r\nunknown thing\n");
     EXPECT_EQ(cconfig.window_x, 100);
     EXPECT_EQ(cconfig.window_y, 50);
-    EXPECT_EQ(log, "Found config.txt\n\n  01 window_position 100 50\n  new window position: 100, 50\n"
-                   "  02 unknown thing\n\n");
+    EXPECT_EQ(log,
+              "Found config.txt\n\n  01 window_position 100 50\n  new window position: 100, 50\n"
+              "  02 unknown thing\n\n");
 }
 
 TEST_F(Config, UnknownCommentAndBlankLinesGoToTheHook)
@@ -211,16 +222,17 @@ TEST_F(Config, ArbitraryBytesAreReadSafely)
     ruko_set_load_config_func(record_line);
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    const char *pieces[] = {"video_mode", "window_position", " -2147483648", " 99999999999", "\r", "\n", "//",
-                            "windowed", "%s%n", "\0"};
+    const char *pieces[] = {"video_mode",   "window_position",
+                            " -2147483648", " 99999999999",
+                            "\r",           "\n",
+                            "//",           "windowed",
+                            "%s%n",         "\0"};
     for (int round = 0; round < 300; round++) {
         std::string text;
         int parts = (int)(next() % 40);
         for (int i = 0; i < parts; i++) {
-            if (next() % 3 == 0)
-                text += std::string((size_t)(next() % 400), (char)(next() % 256));
-            else
-                text += pieces[next() % 10];
+            if (next() % 3 == 0) text += std::string((size_t)(next() % 400), (char)(next() % 256));
+            else text += pieces[next() % 10];
         }
         read_config(text);
         EXPECT_EQ(cconfig.loaded, 1);

@@ -18,7 +18,8 @@ std::string make_scratch_folder(const char *tag)
 void remove_folder(const std::string &path)
 {
     nftw(
-        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
+        path.c_str(),
+        [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
         FTW_DEPTH | FTW_PHYS);
 }
 
@@ -67,20 +68,19 @@ env_override::env_override(const char *n, const char *value) : name(n)
     const char *v = std::getenv(n);
     had = v != nullptr;
     if (had) old = v;
-    if (value)
-        setenv(n, value, 1);
-    else
-        unsetenv(n);
+    if (value) setenv(n, value, 1);
+    else unsetenv(n);
 }
 
 env_override::~env_override()
 {
-    if (had)
-        setenv(name.c_str(), old.c_str(), 1);
-    else
-        unsetenv(name.c_str());
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
 }
 
 // The media library keeps a few small blocks of its own for good (they show up even in a bare
 // SDL_Init / SDL_SetVideoMode / SDL_Quit program); they are not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libSDL-1.2.so\n"; }
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libSDL2-2.0.so\nleak:libSDL-1.2.so\n";
+}

@@ -1,4 +1,5 @@
-// Streams over memory and disk: typed little-endian values, lines, paths, the 6-bit code, buffers, zlib.
+// Streams over memory and disk: typed little-endian values, lines, paths, the 6-bit code, buffers,
+// zlib.
 #include <zlib.h>
 
 #include <cstdlib>
@@ -11,7 +12,10 @@
 
 namespace {
 
-std::vector<uint8_t> written(cbuffer *b) { return std::vector<uint8_t>(b->data, b->data + b->pos); }
+std::vector<uint8_t> written(cbuffer *b)
+{
+    return std::vector<uint8_t>(b->data, b->data + b->pos);
+}
 
 } // namespace
 
@@ -22,13 +26,15 @@ TEST(FileTyped, WritesLittleEndianBytes)
     ruko_fwrite_uint16(0xA1B2, b);
     ruko_fwrite_uint32(0xFFFFFFFEu, b);
     ruko_fwrite_float(1.0f, b);
-    EXPECT_EQ(written(b), (std::vector<uint8_t>{4, 3, 2, 1, 0xB2, 0xA1, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0x3F}));
+    EXPECT_EQ(written(b), (std::vector<uint8_t>{4, 3, 2, 1, 0xB2, 0xA1, 0xFE, 0xFF, 0xFF, 0xFF, 0,
+                                                0, 0x80, 0x3F}));
     ruko_destroy_buffer(b);
 }
 
 TEST(FileTyped, ReadsSignedAndUnsignedForms)
 {
-    const uint8_t bytes[] = {0xFE, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0xC0, 0xBF};
+    const uint8_t bytes[] = {0xFE, 0xFF, 0xFE, 0xFF, 0x00, 0x00,
+                             0x00, 0x80, 0x00, 0x00, 0xC0, 0xBF};
     ruko_file *f = ruko_fopen_memory(bytes, sizeof bytes);
     EXPECT_EQ(ruko_fread_int16(f), -2);
     EXPECT_EQ(ruko_fread_uint16(f), 65534);
@@ -153,8 +159,8 @@ TEST(FilePaths, UnrollFilename)
     struct {
         const char *source, *expected;
     } cases[] = {
-        {"a/./b/../c", "a/c/"}, {"/x//y", "/x//y/"}, {"a\\b/", "a/b/"}, {"", "/"},
-        {"~/d", "/home/q/d/"},  {"x/~/d", "/home/q/d/"}, {"/..", "/"}, {"c:/x/..", "c:/"},
+        {"a/./b/../c", "a/c/"}, {"/x//y", "/x//y/"},     {"a\\b/", "a/b/"}, {"", "/"},
+        {"~/d", "/home/q/d/"},  {"x/~/d", "/home/q/d/"}, {"/..", "/"},      {"c:/x/..", "c:/"},
     };
     for (auto &c : cases) {
         char out[512];
@@ -218,7 +224,8 @@ TEST(FileBuffer, AppendsDataStringsAndZeros)
     EXPECT_EQ(std::memcmp(d, "xyz", 3), 0);
     EXPECT_EQ(ruko_fwrite(nullptr, 1, 5, b), 5);
     EXPECT_EQ(cbuffer_add_int32(b, 0x0A0B0C0D), 4);
-    EXPECT_EQ(written(b), (std::vector<uint8_t>{'h', 'i', 0, 'x', 'y', 'z', 0, 0, 0, 0, 0, 0x0D, 0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(written(b), (std::vector<uint8_t>{'h', 'i', 0, 'x', 'y', 'z', 0, 0, 0, 0, 0, 0x0D,
+                                                0x0C, 0x0B, 0x0A}));
     b->pos = 0;
     EXPECT_EQ(cbuffer_get_uint8(b), 'h');
     b->pos = b->size;

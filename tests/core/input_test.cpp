@@ -15,7 +15,10 @@
 
 namespace {
 int fake_now = 0;
-int fake_clock() { return fake_now; }
+int fake_clock()
+{
+    return fake_now;
+}
 } // namespace
 
 class Input : public ::testing::Test {
@@ -137,7 +140,9 @@ TEST_F(Input, MouseScalesToBackPagePixels)
     struct {
         int real_w, real_h, wx, wy, x, y;
     } cases[] = {
-        {960, 720, 959, 719, 639, 479}, {960, 720, 0, 0, 0, 0}, {320, 240, 100, 50, 200, 100},
+        {960, 720, 959, 719, 639, 479},
+        {960, 720, 0, 0, 0, 0},
+        {320, 240, 100, 50, 200, 100},
         {640, 480, 123, 456, 123, 456},
     };
     for (auto &c : cases) {
@@ -163,16 +168,18 @@ TEST_F(Input, KeyNames)
     struct {
         int code;
         const char *name;
-    } cases[] = {{8, "BACKSPACE"}, {13, "RETURN"}, {10, ""},      {27, "ESC"},    {32, "SPACE"},
-                 {33, "!"},        {36, "$"},      {38, "&"},     {64, "@"},      {91, "["},
-                 {96, "`"},        {97, "A"},      {122, "Z"},    {127, "DEL"},   {256, "KP0"},
-                 {265, "KP9"},     {266, "."},     {271, "KP_ENTER"}, {276, "LEFT"}, {281, "PAGEDOWN"},
-                 {282, "F1"},      {296, "F15"},   {300, "NUMLOCK"}, {304, "LSHIFT"}, {310, "LMETA"}};
+    } cases[] = {
+        {8, "BACKSPACE"}, {13, "RETURN"}, {10, ""},          {27, "ESC"},     {32, "SPACE"},
+        {33, "!"},        {36, "$"},      {38, "&"},         {64, "@"},       {91, "["},
+        {96, "`"},        {97, "A"},      {122, "Z"},        {127, "DEL"},    {256, "KP0"},
+        {265, "KP9"},     {266, "."},     {271, "KP_ENTER"}, {276, "LEFT"},   {281, "PAGEDOWN"},
+        {282, "F1"},      {296, "F15"},   {300, "NUMLOCK"},  {304, "LSHIFT"}, {310, "LMETA"}};
     for (auto &c : cases) {
         ASSERT_NE(ruko_key_name[c.code], nullptr) << c.code;
         EXPECT_STREQ(ruko_key_name[c.code], c.name) << c.code;
     }
-    for (int code : {0, 7, 37, 65, 90, 128, 255, 297, 299}) EXPECT_EQ(ruko_key_name[code], nullptr) << code;
+    for (int code : {0, 7, 37, 65, 90, 128, 255, 297, 299})
+        EXPECT_EQ(ruko_key_name[code], nullptr) << code;
 }
 
 TEST_F(Input, JoystickEventsOutsideTheOpenedRangeChangeNothing)

@@ -15,7 +15,10 @@
 namespace {
 
 int fake_now = 1000;
-int fake_clock() { return fake_now; }
+int fake_clock()
+{
+    return fake_now;
+}
 
 // Checks that the pieces occur in the text in this order.
 void expect_in_order(const std::string &text, std::initializer_list<const char *> pieces)
@@ -23,7 +26,8 @@ void expect_in_order(const std::string &text, std::initializer_list<const char *
     size_t at = 0;
     for (const char *p : pieces) {
         size_t found = text.find(p, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: [" << p << "] in\n" << text;
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: [" << p << "] in\n"
+                                            << text;
         at = found + std::strlen(p);
     }
 }
@@ -34,7 +38,10 @@ void exit_hook_that_exits_again()
     hook_calls++;
     ruko_exit();
 }
-void game_config_lines(ruko_file *f) { ruko_fprintf(f, "game_key 1\n"); }
+void game_config_lines(ruko_file *f)
+{
+    ruko_fprintf(f, "game_key 1\n");
+}
 
 } // namespace
 
@@ -77,11 +84,12 @@ TEST_F(Engine, StartAndQuitWriteTheLogSectionsAndTheDefaultConfig)
     EXPECT_EQ(ruko_debug_file, nullptr);
     std::string log = read_whole_file(folder + "/log.txt");
     EXPECT_EQ(log.find("ruko_init\n", 1), std::string::npos);
-    expect_in_order(log, {"ruko_init\n", "  platform: Linux\n", "  ruko_system_init\n", "  SDL version ",
-                          "  ruko_reset_timer\n", "  ruko_gui_init\n", "  ruko_keys_init\n", "  ruko_text_init\n",
-                          "  ruko_gfx_init\n", "\nok\n", "ruko_exit\n", "  cmusic_stop\n", "  exit_func\n",
-                          "  ruko_config_save\n", "  ruko_sound_exit\n", "  ruko_gfx_exit\n",
-                          "  ruko_joystick_exit\n", "  ruko_system_exit\n", "  ruko_items_created: 0\nok\n"});
+    expect_in_order(log, {"ruko_init\n", "  platform: Linux\n", "  ruko_system_init\n",
+                          "  SDL version ", "  ruko_reset_timer\n", "  ruko_gui_init\n",
+                          "  ruko_keys_init\n", "  ruko_text_init\n", "  ruko_gfx_init\n", "\nok\n",
+                          "ruko_exit\n", "  cmusic_stop\n", "  exit_func\n", "  ruko_config_save\n",
+                          "  ruko_sound_exit\n", "  ruko_gfx_exit\n", "  ruko_joystick_exit\n",
+                          "  ruko_system_exit\n", "  ruko_items_created: 0\nok\n"});
     EXPECT_EQ(log.rfind("ok\n"), log.size() - 3);
     EXPECT_EQ(log.substr(0, started.size()), started);
 
@@ -109,8 +117,8 @@ TEST_F(Engine, ConsoleProgramsSkipTheWindowServices)
     std::string log = read_whole_file(folder + "/log.txt");
     EXPECT_EQ(log.find("ruko_system_init\n  "), std::string::npos);
     EXPECT_EQ(log.find("ruko_gui_init"), std::string::npos);
-    expect_in_order(log, {"ruko_init\n", "  platform: Linux\n", "ok\n", "ruko_exit\n", "  ruko_system_exit\n",
-                          "  ruko_items_created: 0\n", "ok\n"});
+    expect_in_order(log, {"ruko_init\n", "  platform: Linux\n", "ok\n", "ruko_exit\n",
+                          "  ruko_system_exit\n", "  ruko_items_created: 0\n", "ok\n"});
 }
 
 TEST_F(Engine, ExitFromInsideTheExitHookRunsOnce)
@@ -137,7 +145,8 @@ TEST_F(Engine, QuitEventShutsDownInOrderAndEndsWithSuccess)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_NE(read_whole_file(folder + "/config.txt").find("game_key 1\n"), std::string::npos);
-    EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"), std::string::npos);
+    EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"),
+              std::string::npos);
 }
 
 // The exit hook rests (as the game's does) while a close request is waiting.
@@ -161,7 +170,8 @@ TEST_F(Engine, QuitEventDuringTheShutdownLetsItFinish)
         },
         ::testing::ExitedWithCode(7), "");
     EXPECT_NE(read_whole_file(folder + "/config.txt").find("game_key 1\n"), std::string::npos);
-    EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"), std::string::npos);
+    EXPECT_NE(read_whole_file(folder + "/log.txt").find("  ruko_items_created: 0\nok\n"),
+              std::string::npos);
 }
 
 TEST_F(Engine, ControlQEndsAtOnceUnlessQuitKeysAreOff)
@@ -195,7 +205,8 @@ TEST_F(Engine, FatalErrorIsReportedAsAFailure)
         },
         ::testing::ExitedWithCode(1), "fatal error: brix.dat not found");
     std::string log = read_whole_file(folder + "/log.txt");
-    expect_in_order(log, {"\n\n** FATAL ERROR: brix.dat not found\n\n", "ruko_exit\n", "ruko_items_created: 0\n"});
+    expect_in_order(log, {"\n\n** FATAL ERROR: brix.dat not found\n\n", "ruko_exit\n",
+                          "ruko_items_created: 0\n"});
 }
 
 TEST_F(Engine, MediaLibraryThatCannotStartIsReportedAsAFailure)
@@ -208,7 +219,8 @@ TEST_F(Engine, MediaLibraryThatCannotStartIsReportedAsAFailure)
         },
         ::testing::ExitedWithCode(1), "SDL_Init failed");
     std::string log = read_whole_file(folder + "/log.txt");
-    expect_in_order(log, {"  SDL_Init failed\n", "\n\n** FATAL ERROR: ruko_system_init failed\n\n"});
+    expect_in_order(log,
+                    {"  SDL_Init failed\n", "\n\n** FATAL ERROR: ruko_system_init failed\n\n"});
     EXPECT_EQ(log.find("ruko_exit"), std::string::npos); // start-up never completed
 }
 

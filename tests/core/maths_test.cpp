@@ -1,11 +1,15 @@
-// The generator's sequence and seeding, the scramble, the trigonometry tables and fixed-point edges.
+// The generator's sequence and seeding, the scramble, the trigonometry tables and fixed-point
+// edges.
 #include <cmath>
 
 #include "core_fixture.h"
 #include "engine/core/maths.h"
 
 namespace {
-uint32_t rotl16(uint32_t v) { return (v << 16) | (v >> 16); }
+uint32_t rotl16(uint32_t v)
+{
+    return (v << 16) | (v >> 16);
+}
 } // namespace
 
 TEST(Random, StepsFromTheLoadTimeState)
@@ -100,17 +104,28 @@ TEST(Tables, EntriesEqualTheRoundedFormulaAtEveryIndex)
     EXPECT_EQ(atan_val[2047], 8189);
     EXPECT_EQ(atan_val[2048], 8192);
     for (int i = 0; i <= 4096; i++)
-        ASSERT_EQ(cos_val[i], (int32_t)std::floor(65536.0 * std::cos(i * (pi / 2) / 4096) + 0.5)) << i;
+        ASSERT_EQ(cos_val[i], (int32_t)std::floor(65536.0 * std::cos(i * (pi / 2) / 4096) + 0.5))
+            << i;
     for (int i = 0; i <= 2048; i++)
-        ASSERT_EQ(atan_val[i], (int32_t)std::floor(std::atan(i / 2048.0) * 65536.0 / (2 * pi) + 0.5)) << i;
+        ASSERT_EQ(atan_val[i],
+                  (int32_t)std::floor(std::atan(i / 2048.0) * 65536.0 / (2 * pi) + 0.5))
+            << i;
 }
 
 TEST(Trig, CosineAndSineAtTheQuarters)
 {
     struct {
         int32_t angle, cos;
-    } cases[] = {{0, 65536}, {1, 65536}, {2, cos_val[1]}, {0x4000, 0}, {0x8000, -65536}, {0xC000, 0},
-                 {0x10000, 65536}, {-0x4000, 0}, {0x2000, cos_val[2048]}, {0x6000, -cos_val[2048]}};
+    } cases[] = {{0, 65536},
+                 {1, 65536},
+                 {2, cos_val[1]},
+                 {0x4000, 0},
+                 {0x8000, -65536},
+                 {0xC000, 0},
+                 {0x10000, 65536},
+                 {-0x4000, 0},
+                 {0x2000, cos_val[2048]},
+                 {0x6000, -cos_val[2048]}};
     for (auto &c : cases) EXPECT_EQ(fcos(c.angle), c.cos) << c.angle;
     EXPECT_EQ(fsin(0x4000), -65536); // y points down: a quarter turn is up the screen
     EXPECT_EQ(fsin(0), 0);
@@ -145,9 +160,17 @@ TEST(Trig, AngleOfScreenVectors)
     struct {
         int32_t x, y, angle;
     } cases[] = {
-        {65536, 0, 0},         {0, -65536, 0x4000},   {-65536, 0, 0x8000},   {0, 65536, 0xC000},
-        {65536, 65536, 0xE000}, {-65536, -65536, 0x6000}, {65536, -65536, 0x2000}, {511, 0, 0xC000},
-        {-511, -5, 0x4000},     {512, 0, 0},           {512, -0x7FFFFFFF, 0x4000},
+        {65536, 0, 0},
+        {0, -65536, 0x4000},
+        {-65536, 0, 0x8000},
+        {0, 65536, 0xC000},
+        {65536, 65536, 0xE000},
+        {-65536, -65536, 0x6000},
+        {65536, -65536, 0x2000},
+        {511, 0, 0xC000},
+        {-511, -5, 0x4000},
+        {512, 0, 0},
+        {512, -0x7FFFFFFF, 0x4000},
     };
     for (auto &c : cases) EXPECT_EQ(ftan2(c.x, c.y), c.angle) << c.x << "," << c.y;
 }

@@ -15,7 +15,8 @@ std::vector<std::string> folder_entries(const std::string &dir)
     std::vector<std::string> names;
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
         closedir(d);
     }
     return names;
@@ -50,7 +51,8 @@ protected:
 TEST_F(Replace, EveryFailingStepLeavesOldOrNewBytesAndNoTemporaryFile)
 {
     const std::string path = dir + "/config.txt";
-    const std::string old_text = "old contents\n", new_text = std::string(70000, 'n') + "\nthe end\n";
+    const std::string old_text = "old contents\n",
+                      new_text = std::string(70000, 'n') + "\nthe end\n";
     // Steps: create, three writes, flush, fsync, close, rename, folder fsync.
     const int steps = 9;
     for (int k = 1; k <= steps + 1; k++) {
@@ -64,7 +66,8 @@ TEST_F(Replace, EveryFailingStepLeavesOldOrNewBytesAndNoTemporaryFile)
             EXPECT_EQ(now, old_text) << "step " << k;
         } else {
             EXPECT_EQ(now, new_text) << "step " << k;
-            EXPECT_EQ(result, k == steps ? -1 : 0) << "step " << k; // an unsynced folder is reported
+            EXPECT_EQ(result, k == steps ? -1 : 0)
+                << "step " << k; // an unsynced folder is reported
         }
         EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"config.txt"}) << "step " << k;
     }

@@ -17,7 +17,8 @@ std::vector<std::string> list(const std::string &dir, const char *pattern, int m
 {
     std::vector<std::string> names;
     ruko_find_data find;
-    for (int r = ruko_find_first(dir.c_str(), pattern, &find, mask); r == 0; r = ruko_find_next(&find))
+    for (int r = ruko_find_first(dir.c_str(), pattern, &find, mask); r == 0;
+         r = ruko_find_next(&find))
         names.push_back(find.name);
     ruko_find_close(&find);
     std::sort(names.begin(), names.end());
@@ -46,7 +47,8 @@ TEST_F(System, ListingFiltersByEndingIgnoringCaseAndByMask)
     ruko_mkdir((dir + "/sub.txt").c_str());
     EXPECT_EQ(list(dir, "*.TXT", 0x8000), (std::vector<std::string>{"OTHER.TxT", "room.txt"}));
     EXPECT_EQ(list(dir, "*.txt", 0x4000), (std::vector<std::string>{"sub.txt"}));
-    EXPECT_EQ(list(dir, "*", -1), (std::vector<std::string>{".", "..", "OTHER.TxT", "notes.md", "room.txt", "sub.txt", "txt"}));
+    EXPECT_EQ(list(dir, "*", -1), (std::vector<std::string>{".", "..", "OTHER.TxT", "notes.md",
+                                                            "room.txt", "sub.txt", "txt"}));
     EXPECT_EQ(list(dir, "room.txt", -1).size(), 7u); // a pattern without '*' filters nothing
     EXPECT_TRUE(list(dir + "/missing", "*", -1).empty());
 }
@@ -100,25 +102,30 @@ TEST_F(System, PerUserFolderFollowsXdgDataHome)
     char out[512];
     {
         env_override xdg("XDG_DATA_HOME", nullptr);
-        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("log.txt", out)), dir + "/.local/share/Quillmoor/log.txt");
+        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("log.txt", out)),
+                  dir + "/.local/share/Quillmoor/log.txt");
         EXPECT_EQ(ruko_directory_exists((dir + "/.local/share/Quillmoor").c_str()), 1);
     }
     {
         env_override xdg("XDG_DATA_HOME", (dir + "/data").c_str());
-        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("log.txt", out)), dir + "/data/Quillmoor/log.txt");
+        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("log.txt", out)),
+                  dir + "/data/Quillmoor/log.txt");
         EXPECT_EQ(ruko_directory_exists((dir + "/data/Quillmoor").c_str()), 1);
     }
     {
         env_override xdg("XDG_DATA_HOME", "relative/data"); // ignored, as the XDG rules say
-        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("x", out)), dir + "/.local/share/Quillmoor/x");
+        EXPECT_EQ(std::string(ruko_prefix_with_appdata_path("x", out)),
+                  dir + "/.local/share/Quillmoor/x");
     }
 }
 
 TEST_F(System, DesktopFallsBackToPicturesThenThePerUserFolder)
 {
-    env_override home("HOME", dir.c_str()), config("XDG_CONFIG_HOME", nullptr), data("XDG_DATA_HOME", nullptr);
+    env_override home("HOME", dir.c_str()), config("XDG_CONFIG_HOME", nullptr),
+        data("XDG_DATA_HOME", nullptr);
     char out[512];
-    EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)), dir + "/.local/share/Quillmoor/s.tga");
+    EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)),
+              dir + "/.local/share/Quillmoor/s.tga");
     ruko_mkdir((dir + "/Pictures").c_str());
     EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)), dir + "/Pictures/s.tga");
     ruko_mkdir((dir + "/Desktop").c_str());
@@ -129,7 +136,8 @@ TEST_F(System, DesktopFallsBackToPicturesThenThePerUserFolder)
     write_whole_file(dir + "/.config/user-dirs.dirs",
                      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-    EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)), dir + "/Schreibtisch/s.tga");
+    EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)),
+              dir + "/Schreibtisch/s.tga");
     write_whole_file(dir + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"relative\"\n");
     EXPECT_EQ(std::string(ruko_prefix_with_desktop_path("s.tga", out)), dir + "/Desktop/s.tga");
 }

@@ -15,7 +15,8 @@ static const char *const room_rows[15] = {
     ".......S...*...", "...0..i....*...", "..000.i........", "...0.....TTT...", ".........TtT...",
     "....@@@@.......", "....@..@.......", "...........ii..", "..W.w......i...", "..............."};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static bool ready;
     if (!ready) {
         rules_init();

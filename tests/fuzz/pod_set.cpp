@@ -10,8 +10,7 @@
 static std::vector<uint8_t> save_set(cpod **set)
 {
     cbuffer *buf = ruko_create_buffer(0);
-    for (int i = 0; i < 256; i++)
-        ruko_save_pod_file("fuzz", set[i], buf);
+    for (int i = 0; i < 256; i++) ruko_save_pod_file("fuzz", set[i], buf);
     std::vector<uint8_t> out(buf->data, buf->data + buf->pos);
     ruko_destroy_buffer(buf);
     return out;
@@ -19,8 +18,7 @@ static std::vector<uint8_t> save_set(cpod **set)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1 << 20))
-        return 0;
+    if (size > (1 << 20)) return 0;
     int before = ruko_items_created;
     cpod_set set;
     ruko_load_pod_set_from_memory(data, (int)size, set);
@@ -32,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> second = save_set(again);
     cpod_set_clear(again);
 
-    if (first != second)
-        __builtin_trap();
-    if (ruko_items_created != before)
-        __builtin_trap();
+    if (first != second) __builtin_trap();
+    if (ruko_items_created != before) __builtin_trap();
     return 0;
 }

@@ -17,11 +17,13 @@ static const char *const room_rows[15] = {
     "#.f..FF.....@.#", "#....F...tTT..#", "#..0.....T....#", "#..00..d.DD...#", "#.........D.s.#",
     "#..SS.........#", "#..S....ii....#", "#...........T.#", "#.@.......0...#", "###############"};
 
-static void check(bool ok) {
+static void check(bool ok)
+{
     if (!ok) __builtin_trap();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static std::string path = "/tmp/fuzz_rec_load_" + std::to_string(getpid()) + ".txt";
     static bool ready;
     if (!ready) {

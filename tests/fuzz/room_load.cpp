@@ -15,7 +15,8 @@
 #include "game/rules/roomtext.h"
 #include "engine/gui/gui.h"
 
-static std::string state_of(struct puzzle *p) {
+static std::string state_of(struct puzzle *p)
+{
     std::string s;
     for (int l = 0; l < 4; l++)
         for (int y = 0; y < 15; y++)
@@ -23,11 +24,13 @@ static std::string state_of(struct puzzle *p) {
     return s;
 }
 
-static void check(bool ok) {
+static void check(bool ok)
+{
     if (!ok) __builtin_trap();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static std::string path = "/tmp/fuzz_room_load_" + std::to_string(getpid()) + ".txt";
     static struct puzzle *loaded, *again;
     if (!loaded) {
@@ -45,13 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(load_room_from_text(again, text, static_cast<int>(strlen(text))) == 0);
     free(text);
     check(strcmp(loaded->title, again->title) == 0 && strcmp(loaded->author, again->author) == 0);
-    check(loaded->difficulty == again->difficulty && loaded->wall == again->wall && loaded->floor == again->floor);
+    check(loaded->difficulty == again->difficulty && loaded->wall == again->wall &&
+          loaded->floor == again->floor);
     check(loaded->validated == again->validated);
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++) {
             int c = layer_get(loaded, 0, x, y);
             check(c == layer_get(again, 0, x, y));
-            if (c >= CODE_BLOCK && c <= CODE_ICE) check(layer_get(loaded, 1, x, y) == layer_get(again, 1, x, y));
+            if (c >= CODE_BLOCK && c <= CODE_ICE)
+                check(layer_get(loaded, 1, x, y) == layer_get(again, 1, x, y));
         }
 
     // Play: press pieces and drag them toward points chosen from the input bytes.

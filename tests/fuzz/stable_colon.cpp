@@ -9,15 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1 << 20))
-        return 0;
+    if (size > (1 << 20)) return 0;
     int before = ruko_items_created;
     ruko_file *f = ruko_fopen_memory(data, (int32_t)size);
     stable *t = ruko_load_stable_from_file_config(f);
     ruko_fclose(f);
     check_stable(t);
     ruko_destroy_stable(t);
-    if (ruko_items_created != before)
-        __builtin_trap();
+    if (ruko_items_created != before) __builtin_trap();
     return 0;
 }

@@ -24,8 +24,7 @@ TEST(Bitmap, NewBitmapIsClearWithWholeClipAndRowTable)
         EXPECT_EQ(b->flags, 0);
         for (int y = 0; y < 7; y++) {
             EXPECT_EQ(b->line[y], b->data + y * 13 * depth / 8);
-            for (int x = 0; x < 13; x++)
-                EXPECT_EQ(ruko_getpixel(b.get(), x, y), 0);
+            for (int x = 0; x < 13; x++) EXPECT_EQ(ruko_getpixel(b.get(), x, y), 0);
         }
     }
 }
@@ -48,27 +47,27 @@ TEST(Bitmap, PixelAccessHonoursTheClipRectangle)
 {
     Bmp b(ruko_create_bitmap(10, 10, 8));
     for (int y = 0; y < 10; y++)
-        for (int x = 0; x < 10; x++)
-            b->line[y][x] = (uint8_t)(1 + x + y * 10);
+        for (int x = 0; x < 10; x++) b->line[y][x] = (uint8_t)(1 + x + y * 10);
     b->clip_x1 = 2;
     b->clip_x2 = 8;
     b->clip_y1 = 3;
     b->clip_y2 = 9;
-    struct Case { int x, y, expect; } cases[] = {
-        {2, 3, 1 + 2 + 30}, {7, 8, 1 + 7 + 80}, {8, 3, 0}, {2, 9, 0},
+    struct Case {
+        int x, y, expect;
+    } cases[] = {
+        {2, 3, 1 + 2 + 30}, {7, 8, 1 + 7 + 80}, {8, 3, 0},   {2, 9, 0},
         {1, 3, 0},          {2, 2, 0},          {-1, -1, 0}, {100, 5, 0},
     };
-    for (auto c : cases)
-        EXPECT_EQ(ruko_getpixel(b.get(), c.x, c.y), c.expect) << c.x << "," << c.y;
+    for (auto c : cases) EXPECT_EQ(ruko_getpixel(b.get(), c.x, c.y), c.expect) << c.x << "," << c.y;
 
-    ruko_putpixel(b.get(), 8, 5, 99);  // right of the clip: dropped
-    ruko_putpixel(b.get(), 5, 2, 99);  // above it: dropped
+    ruko_putpixel(b.get(), 8, 5, 99); // right of the clip: dropped
+    ruko_putpixel(b.get(), 5, 2, 99); // above it: dropped
     EXPECT_EQ(b->line[5][8], 1 + 8 + 50);
     EXPECT_EQ(b->line[2][5], 1 + 5 + 20);
     ruko_putpixel(b.get(), 5, 5, 300);
     EXPECT_EQ(ruko_getpixel(b.get(), 5, 5), 44);
     ruko_putpixel(b.get(), 6, 6, 200);
-    EXPECT_EQ(ruko_getpixel(b.get(), 6, 6), 200);  // never negative
+    EXPECT_EQ(ruko_getpixel(b.get(), 6, 6), 200); // never negative
 
     EXPECT_EQ(ruko_getpixel(nullptr, 0, 0), 0);
     ruko_put_pixel(nullptr, 0, 0, 1);
@@ -89,8 +88,7 @@ TEST(Bitmap, ClearIgnoresTheClipRectangle)
     memset(b->data, 7, 24);
     b->clip_x1 = b->clip_y1 = 2;
     ruko_clear_bitmap(b.get());
-    for (int i = 0; i < 24; i++)
-        EXPECT_EQ(b->data[i], 0);
+    for (int i = 0; i < 24; i++) EXPECT_EQ(b->data[i], 0);
 }
 
 TEST(Colour, FindColourPrefersFirstExactThenLowestTie)
@@ -107,32 +105,32 @@ TEST(Colour, FindColourPrefersFirstExactThenLowestTie)
     EXPECT_EQ(ruko_find_colour(10, 20, 30, pal), 3);
     set(5, 50, 50, 50);
     set(9, 50, 50, 54);
-    EXPECT_EQ(ruko_find_colour(50, 50, 52, pal), 5);  // both at distance 4
+    EXPECT_EQ(ruko_find_colour(50, 50, 52, pal), 5); // both at distance 4
     set(11, 50, 50, 53);
-    EXPECT_EQ(ruko_find_colour(50, 50, 52, pal), 11);  // strictly nearer wins
+    EXPECT_EQ(ruko_find_colour(50, 50, 52, pal), 11); // strictly nearer wins
 }
 
 TEST(Colour, Blend32)
 {
-    struct Case { uint32_t a, b; int alpha; uint32_t expect; } cases[] = {
-        {0xAA102030u, 0xBB405060u, 0, 0x00102030u},
-        {0xAA102030u, 0xBB405060u, 255, 0x00405060u},
-        {0x00000000u, 0x00FFFFFFu, 128, 0x00808080u},  // 255*128/255 = 128
-        {0x00FFFFFFu, 0x00000000u, 128, 0x007F7F7Fu},  // 255*127/255 = 127
+    struct Case {
+        uint32_t a, b;
+        int alpha;
+        uint32_t expect;
+    } cases[] = {
+        {0xAA102030u, 0xBB405060u, 0, 0x00102030u},   {0xAA102030u, 0xBB405060u, 255, 0x00405060u},
+        {0x00000000u, 0x00FFFFFFu, 128, 0x00808080u}, // 255*128/255 = 128
+        {0x00FFFFFFu, 0x00000000u, 128, 0x007F7F7Fu}, // 255*127/255 = 127
         {0xFF0000FFu, 0xFFFF0000u, 51, 0x003300CCu},
     };
-    for (auto c : cases)
-        EXPECT_EQ(ruko_blend32(c.a, c.b, c.alpha), c.expect) << c.alpha;
+    for (auto c : cases) EXPECT_EQ(ruko_blend32(c.a, c.b, c.alpha), c.expect) << c.alpha;
 }
 
 TEST(Colour, ConvertBitmapGivesIndexZeroNoAlpha)
 {
     uint8_t pal[768];
-    for (int i = 0; i < 768; i++)
-        pal[i] = (uint8_t)(i * 7);
+    for (int i = 0; i < 768; i++) pal[i] = (uint8_t)(i * 7);
     Bmp src(ruko_create_bitmap(4, 2, 8)), dst(ruko_create_bitmap(4, 2, 32));
-    for (int i = 0; i < 8; i++)
-        src->data[i] = (uint8_t)(i * 3);
+    for (int i = 0; i < 8; i++) src->data[i] = (uint8_t)(i * 3);
     ruko_convert_bitmap(src.get(), dst.get(), pal);
     for (int i = 0; i < 8; i++) {
         int c = i * 3;
@@ -141,8 +139,7 @@ TEST(Colour, ConvertBitmapGivesIndexZeroNoAlpha)
     }
     Bmp wrong(ruko_create_bitmap(5, 2, 32));
     ruko_convert_bitmap(src.get(), wrong.get(), pal);
-    for (int i = 0; i < 10; i++)
-        EXPECT_EQ(((uint32_t *)wrong->data)[i], 0u);
+    for (int i = 0; i < 10; i++) EXPECT_EQ(((uint32_t *)wrong->data)[i], 0u);
 }
 
-}  // namespace
+} // namespace

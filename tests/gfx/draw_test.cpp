@@ -56,7 +56,7 @@ TEST(Clip, RestoreClampsARectangleSavedFromALargerBitmap)
     EXPECT_EQ(small->clip_x1, 5);
     EXPECT_EQ(small->clip_x2, 10);
     EXPECT_EQ(small->clip_y2, 10);
-    ruko_rectfill(small.get(), 0, 0, 99, 99, 1);  // must stay inside the rows
+    ruko_rectfill(small.get(), 0, 0, 99, 99, 1); // must stay inside the rows
     ruko_reset_clip(big.get());
     ruko_restore_clip(big.get());
     EXPECT_EQ(big->clip_x2, 90);
@@ -69,15 +69,14 @@ TEST(Rect, FillWithEitherCornerOrder)
     ruko_rectfill(b.get(), 5, 5, 10, 10, 3);
     EXPECT_EQ(rows(a.get()), rows(b.get()));
     int n = 0;
-    for (int i = 0; i < 144; i++)
-        n += a->data[i] == 3;
+    for (int i = 0; i < 144; i++) n += a->data[i] == 3;
     EXPECT_EQ(n, 36);
 }
 
 TEST(Rect, LitBoxCorners)
 {
     Bmp b(ruko_create_bitmap(4, 4, 8));
-    ruko_rect_lit(b.get(), 0, 0, 3, 3, 1, 6, 2);  // A=1 'A', F=6 'F', B=2 'B'
+    ruko_rect_lit(b.get(), 0, 0, 3, 3, 1, 6, 2); // A=1 'A', F=6 'F', B=2 'B'
     EXPECT_EQ(rows(b.get()), "FBBB\n"
                              "AFFB\n"
                              "AFFB\n"
@@ -112,7 +111,11 @@ TEST(Rect, OutlineAndFillAgainstANarrowClip)
 // One row per edge: a line crossing it is cut there, whichever way its ends are given.
 TEST(Lines, HorizontalAndVerticalAreClippedAtEveryEdge)
 {
-    struct Case { bool horizontal; int a, b, at; const char *expect; } cases[] = {
+    struct Case {
+        bool horizontal;
+        int a, b, at;
+        const char *expect;
+    } cases[] = {
         {true, -3, 3, 2, "......\n......\n..AA..\n......\n......\n......\n"},
         {true, 9, 3, 3, "......\n......\n......\n...AA.\n......\n......\n"},
         {true, 0, 5, 1, "......\n......\n......\n......\n......\n......\n"},
@@ -162,9 +165,9 @@ TEST(Lines, LineWhollyOutsideDrawsNothing)
 {
     Bmp b(ruko_create_bitmap(10, 10, 8));
     ruko_set_clip(b.get(), 3, 3, 7, 7);
-    ruko_line(b.get(), 0, 0, 2, 9, 1);   // both left
-    ruko_line(b.get(), 8, 0, 9, 9, 1);   // both right
-    ruko_line(b.get(), 0, 1, 9, 2, 1);   // both above
+    ruko_line(b.get(), 0, 0, 2, 9, 1); // both left
+    ruko_line(b.get(), 8, 0, 9, 9, 1); // both right
+    ruko_line(b.get(), 0, 1, 9, 2, 1); // both above
     EXPECT_EQ(rows(b.get()).find('A'), std::string::npos);
 }
 
@@ -207,13 +210,13 @@ TEST(Lines, ClippedLinesStayOnTheirLine)
         ruko_line_noclip(whole.get(), x1 + 80, y1 + 80, x2 + 80, y2 + 80, 1);
         for (int y = 0; y < 40; y++)
             for (int x = 0; x < 40; x++) {
-                if (!b->line[y][x])
-                    continue;
+                if (!b->line[y][x]) continue;
                 bool near = false;
                 for (int dy = -2; dy <= 2 && !near; dy++)
                     for (int dx = -2; dx <= 2 && !near; dx++)
                         near = whole->line[y + 80 + dy][x + 80 + dx] != 0;
-                ASSERT_TRUE(near) << x1 << "," << y1 << " " << x2 << "," << y2 << " drew " << x << "," << y;
+                ASSERT_TRUE(near) << x1 << "," << y1 << " " << x2 << "," << y2 << " drew " << x
+                                  << "," << y;
             }
     }
 }
@@ -238,8 +241,7 @@ TEST(Primitives, ScreenAndOddDepthsAreIgnored)
     ruko_vline(nullptr, 0, 0, 5, 1);
     Bmp b(ruko_create_bitmap(4, 4, 16));
     ruko_rectfill(b.get(), 0, 0, 3, 3, 1);
-    for (int i = 0; i < 32; i++)
-        EXPECT_EQ(b->data[i], 0);
+    for (int i = 0; i < 32; i++) EXPECT_EQ(b->data[i], 0);
 }
 
 TEST(Primitives, ThirtyTwoBitTargetsGetTheWholeWord)
@@ -256,8 +258,7 @@ TEST(Primitives, ThirtyTwoBitTargetsGetTheWholeWord)
 void reference_fill(ruko_bitmap *b, int x, int y, uint8_t colour)
 {
     uint8_t old = b->line[y][x];
-    if (old == colour)
-        return;
+    if (old == colour) return;
     std::queue<std::pair<int, int>> q;
     q.push({x, y});
     b->line[y][x] = colour;
@@ -279,8 +280,10 @@ void reference_fill(ruko_bitmap *b, int x, int y, uint8_t colour)
 
 TEST(FloodFill, SingleColourScreenFillsExactlyTheClipRectangle)
 {
-    struct Case { int x1, y1, x2, y2, sx, sy; } cases[] = {
-        {0, 0, 640, 480, 0, 0},     {0, 0, 640, 480, 639, 479}, {0, 0, 640, 480, 320, 17},
+    struct Case {
+        int x1, y1, x2, y2, sx, sy;
+    } cases[] = {
+        {0, 0, 640, 480, 0, 0},       {0, 0, 640, 480, 639, 479},    {0, 0, 640, 480, 320, 17},
         {100, 50, 500, 400, 100, 50}, {100, 50, 500, 400, 499, 399}, {1, 1, 639, 479, 300, 300},
     };
     for (auto c : cases) {
@@ -306,14 +309,12 @@ TEST(FloodFill, MatchesAPlainFillOnNoise)
         int w = 1 + (int)(rng() % 120), h = 1 + (int)(rng() % 90);
         Bmp a(ruko_create_bitmap(w, h, 8)), b(ruko_create_bitmap(w, h, 8));
         // Mostly one colour with walls, so areas are large and twisted.
-        for (int i = 0; i < w * h; i++)
-            a->data[i] = b->data[i] = (rng() % 100) < 35 ? 2 : 1;
+        for (int i = 0; i < w * h; i++) a->data[i] = b->data[i] = (rng() % 100) < 35 ? 2 : 1;
         int cx1 = (int)(rng() % (w / 3 + 1)), cy1 = (int)(rng() % (h / 3 + 1));
         int cx2 = w - (int)(rng() % (w / 3 + 1)), cy2 = h - (int)(rng() % (h / 3 + 1));
         ruko_set_clip(a.get(), cx1, cy1, cx2, cy2);
         ruko_set_clip(b.get(), cx1, cy1, cx2, cy2);
-        if (a->clip_x1 >= a->clip_x2 || a->clip_y1 >= a->clip_y2)
-            continue;
+        if (a->clip_x1 >= a->clip_x2 || a->clip_y1 >= a->clip_y2) continue;
         int sx = a->clip_x1 + (int)(rng() % (unsigned)(a->clip_x2 - a->clip_x1));
         int sy = a->clip_y1 + (int)(rng() % (unsigned)(a->clip_y2 - a->clip_y1));
         ruko_floodfill(a.get(), sx, sy, 3);
@@ -326,15 +327,14 @@ TEST(FloodFill, DoesNothingWhenItCannot)
 {
     Bmp b(ruko_create_bitmap(8, 8, 8));
     memset(b->data, 5, 64);
-    ruko_floodfill(b.get(), 3, 3, 5);       // already that colour
-    ruko_floodfill(b.get(), 8, 3, 6);       // outside
+    ruko_floodfill(b.get(), 3, 3, 5); // already that colour
+    ruko_floodfill(b.get(), 8, 3, 6); // outside
     ruko_set_clip(b.get(), 2, 2, 6, 6);
-    ruko_floodfill(b.get(), 1, 1, 6);       // outside the clip
-    for (int i = 0; i < 64; i++)
-        EXPECT_EQ(b->data[i], 5);
+    ruko_floodfill(b.get(), 1, 1, 6); // outside the clip
+    for (int i = 0; i < 64; i++) EXPECT_EQ(b->data[i], 5);
     Bmp w(ruko_create_bitmap(8, 8, 32));
     ruko_floodfill(w.get(), 3, 3, 6);
     EXPECT_EQ(ruko_getpixel(w.get(), 3, 3), 0);
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ protected:
     void TearDown() override
     {
         ruko_gfx_exit();
-        for (auto &f : written)
-            unlink(f.c_str());
+        for (auto &f : written) unlink(f.c_str());
         rmdir(dir.c_str());
     }
     std::string path(const char *name)
@@ -44,11 +43,9 @@ protected:
     {
         std::vector<uint8_t> out;
         FILE *f = fopen(p.c_str(), "rb");
-        if (!f)
-            return out;
+        if (!f) return out;
         int c;
-        while ((c = fgetc(f)) != EOF)
-            out.push_back((uint8_t)c);
+        while ((c = fgetc(f)) != EOF) out.push_back((uint8_t)c);
         fclose(f);
         return out;
     }
@@ -66,10 +63,9 @@ protected:
 TEST_F(Tga, ScreenshotLayout)
 {
     Bmp page(ruko_create_bitmap(640, 480, 8));
-    page->line[0][0] = 7;      // top-left
-    page->line[479][0] = 9;    // bottom-left: the first row in the file
-    for (int i = 0; i < 768; i++)
-        ruko_palette[i] = (uint8_t)(i / 3 + i % 3);
+    page->line[0][0] = 7;   // top-left
+    page->line[479][0] = 9; // bottom-left: the first row in the file
+    for (int i = 0; i < 768; i++) ruko_palette[i] = (uint8_t)(i / 3 + i % 3);
     std::string p = path("shot.tga");
     ASSERT_EQ(ruko_save_tga(p.c_str(), page.get(), 0), 0);
     std::vector<uint8_t> f = read_all(p);
@@ -95,11 +91,9 @@ TEST_F(Tga, RoundTrips)
     std::mt19937 rng(5);
     for (int depth : {8, 32}) {
         Bmp b(ruko_create_bitmap(37, 23, depth));
-        for (int i = 0; i < 37 * 23 * depth / 8; i++)
-            b->data[i] = (uint8_t)rng();
+        for (int i = 0; i < 37 * 23 * depth / 8; i++) b->data[i] = (uint8_t)rng();
         uint8_t saved[768];
-        for (int i = 0; i < 768; i++)
-            saved[i] = ruko_palette[i] = (uint8_t)rng();
+        for (int i = 0; i < 768; i++) saved[i] = ruko_palette[i] = (uint8_t)rng();
         std::string p = path(depth == 8 ? "r8.tga" : "r32.tga");
         ASSERT_EQ(ruko_save_tga(p.c_str(), b.get(), 0), 0);
         memset(ruko_tga_palette, 0, 768);
@@ -109,9 +103,7 @@ TEST_F(Tga, RoundTrips)
         EXPECT_EQ(back->h, 23);
         EXPECT_EQ(back->depth, depth);
         EXPECT_EQ(memcmp(back->data, b->data, (size_t)(37 * 23 * depth / 8)), 0);
-        if (depth == 8) {
-            EXPECT_EQ(memcmp(ruko_get_tga_palette(), saved, 768), 0);
-        }
+        if (depth == 8) { EXPECT_EQ(memcmp(ruko_get_tga_palette(), saved, 768), 0); }
     }
 }
 
@@ -127,16 +119,34 @@ TEST_F(Tga, SaveRefusals)
 std::vector<uint8_t> header(int type, int map_len, int map_bits, int w, int h, int bpp, int desc,
                             int id_len = 0)
 {
-    return {(uint8_t)id_len, (uint8_t)(map_len ? 1 : 0), (uint8_t)type, 0, 0,
-            (uint8_t)(map_len & 255), (uint8_t)(map_len >> 8), (uint8_t)map_bits, 0, 0, 0, 0,
-            (uint8_t)(w & 255), (uint8_t)(w >> 8), (uint8_t)(h & 255), (uint8_t)(h >> 8),
-            (uint8_t)bpp, (uint8_t)desc};
+    return {(uint8_t)id_len,
+            (uint8_t)(map_len ? 1 : 0),
+            (uint8_t)type,
+            0,
+            0,
+            (uint8_t)(map_len & 255),
+            (uint8_t)(map_len >> 8),
+            (uint8_t)map_bits,
+            0,
+            0,
+            0,
+            0,
+            (uint8_t)(w & 255),
+            (uint8_t)(w >> 8),
+            (uint8_t)(h & 255),
+            (uint8_t)(h >> 8),
+            (uint8_t)bpp,
+            (uint8_t)desc};
 }
 
 // One row per rule of the reader.
 TEST_F(Tga, Refusals)
 {
-    struct Case { const char *why; std::vector<uint8_t> head; bool loads; } cases[] = {
+    struct Case {
+        const char *why;
+        std::vector<uint8_t> head;
+        bool loads;
+    } cases[] = {
         {"run-length true-colour", header(10, 0, 0, 2, 2, 32, 0), false},
         {"grey scale", header(3, 0, 0, 2, 2, 8, 0), false},
         {"16 bits per pixel", header(2, 0, 0, 2, 2, 16, 0), false},
@@ -155,8 +165,7 @@ TEST_F(Tga, Refusals)
         EXPECT_EQ(b != nullptr, c.loads) << c.why;
         if (b) {
             for (int y = 0; y < b->h; y++)
-                for (int x = 0; x < b->w; x++)
-                    ASSERT_EQ(ruko_getpixel(b.get(), x, y), 0) << c.why;
+                for (int x = 0; x < b->w; x++) ASSERT_EQ(ruko_getpixel(b.get(), x, y), 0) << c.why;
         }
     }
     EXPECT_EQ(ruko_load_tga((dir + "/nothing.tga").c_str(), 0), nullptr);
@@ -164,11 +173,14 @@ TEST_F(Tga, Refusals)
 
 TEST_F(Tga, RowOrderIdentificationFieldAndShortFiles)
 {
-    struct Case { int desc; int top_row_value; } cases[] = {{32, 1}, {0, 2}};
+    struct Case {
+        int desc;
+        int top_row_value;
+    } cases[] = {{32, 1}, {0, 2}};
     for (auto c : cases) {
         std::vector<uint8_t> f = header(2, 0, 0, 1, 2, 32, c.desc, 3);
-        f.insert(f.end(), {'x', 'y', 'z'});  // identification field, skipped
-        f.insert(f.end(), {1, 0, 0, 255, 2, 0, 0, 255});  // first row in the file, then second
+        f.insert(f.end(), {'x', 'y', 'z'});              // identification field, skipped
+        f.insert(f.end(), {1, 0, 0, 255, 2, 0, 0, 255}); // first row in the file, then second
         std::string p = path("order.tga");
         write_all(p, f);
         Bmp b(ruko_load_tga(p.c_str(), 0));
@@ -195,4 +207,4 @@ TEST_F(Tga, RowOrderIdentificationFieldAndShortFiles)
     EXPECT_EQ(ruko_getpixel(m.get(), 0, 0), 42);
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ Bmp copy_of(ruko_bitmap *b)
 bool same_pixels(ruko_bitmap *a, ruko_bitmap *b)
 {
     for (int y = 0; y < a->h; y++)
-        if (memcmp(a->line[y], b->line[y], (size_t)a->w * (size_t)(a->depth / 8)))
-            return false;
+        if (memcmp(a->line[y], b->line[y], (size_t)a->w * (size_t)(a->depth / 8))) return false;
     return true;
 }
 
@@ -44,12 +43,10 @@ void reference(ruko_bitmap *src, ruko_bitmap *dst, int sx, int sy, int dx, int d
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             int c = sx + i, r = sy + j, tx = dx + i, ty = dy + j;
-            if (c < 0 || c >= src->w || r < 0 || r >= src->h)
-                continue;
+            if (c < 0 || c >= src->w || r < 0 || r >= src->h) continue;
             if (tx < dst->clip_x1 || tx >= dst->clip_x2 || ty < dst->clip_y1 || ty >= dst->clip_y2)
                 continue;
-            if (mirror)
-                c = src->w - 1 - c;
+            if (mirror) c = src->w - 1 - c;
             uint32_t v = src->depth == 8 ? src->line[r][c] : ((uint32_t *)src->line[r])[c];
             op(v, dst->line[ty] + tx * (dst->depth / 8));
         }
@@ -60,10 +57,8 @@ void fill_random(ruko_bitmap *b, std::mt19937 &rng, int zero_percent)
     for (int y = 0; y < b->h; y++)
         for (int x = 0; x < b->w; x++) {
             uint32_t v = (int)(rng() % 100) < zero_percent ? 0 : (uint32_t)rng();
-            if (b->depth == 8)
-                b->line[y][x] = (uint8_t)(v ? (v % 255) + 1 : 0);
-            else
-                ((uint32_t *)b->line[y])[x] = v;
+            if (b->depth == 8) b->line[y][x] = (uint8_t)(v ? (v % 255) + 1 : 0);
+            else ((uint32_t *)b->line[y])[x] = v;
         }
 }
 
@@ -72,34 +67,56 @@ TEST(Sprites, EightBitRoutinesMatchThePerPixelReference)
 {
     std::mt19937 rng(3);
     uint8_t table[256];
-    for (int i = 0; i < 256; i++)
-        table[i] = (uint8_t)(255 - i);
+    for (int i = 0; i < 256; i++) table[i] = (uint8_t)(255 - i);
     using Fn = std::function<void(ruko_bitmap *, ruko_bitmap *, int, int, int, int, int, int)>;
-    struct Routine { const char *name; Fn run; bool mirror; std::function<void(uint32_t, uint8_t *)> op; };
+    struct Routine {
+        const char *name;
+        Fn run;
+        bool mirror;
+        std::function<void(uint32_t, uint8_t *)> op;
+    };
     const Routine routines[] = {
         {"blit", ruko_blit, false, [](uint32_t s, uint8_t *d) { *d = (uint8_t)s; }},
-        {"sprite", ruko_draw_sprite, false, [](uint32_t s, uint8_t *d) { if (s) *d = (uint8_t)s; }},
-        {"sprite_h", ruko_draw_sprite_h, true, [](uint32_t s, uint8_t *d) { if (s) *d = (uint8_t)s; }},
+        {"sprite", ruko_draw_sprite, false,
+         [](uint32_t s, uint8_t *d) {
+             if (s) *d = (uint8_t)s;
+         }},
+        {"sprite_h", ruko_draw_sprite_h, true,
+         [](uint32_t s, uint8_t *d) {
+             if (s) *d = (uint8_t)s;
+         }},
         {"shadow",
          [&](ruko_bitmap *a, ruko_bitmap *b, int sx, int sy, int dx, int dy, int w, int h) {
              ruko_draw_sprite_shadow(a, b, sx, sy, dx, dy, w, h, table);
          },
-         false, [&](uint32_t s, uint8_t *d) { if (s) *d = table[*d]; }},
+         false,
+         [&](uint32_t s, uint8_t *d) {
+             if (s) *d = table[*d];
+         }},
         {"pal",
          [&](ruko_bitmap *a, ruko_bitmap *b, int sx, int sy, int dx, int dy, int w, int h) {
              ruko_draw_sprite_pal(a, b, sx, sy, dx, dy, w, h, table);
          },
-         false, [&](uint32_t s, uint8_t *d) { if (s) *d = table[s]; }},
+         false,
+         [&](uint32_t s, uint8_t *d) {
+             if (s) *d = table[s];
+         }},
         {"col",
          [](ruko_bitmap *a, ruko_bitmap *b, int sx, int sy, int dx, int dy, int w, int h) {
              ruko_draw_sprite_col(a, b, sx, sy, dx, dy, w, h, 0x1234, 0);
          },
-         false, [](uint32_t s, uint8_t *d) { if (s) *d = 0x34; }},
+         false,
+         [](uint32_t s, uint8_t *d) {
+             if (s) *d = 0x34;
+         }},
         {"col mirrored",
          [](ruko_bitmap *a, ruko_bitmap *b, int sx, int sy, int dx, int dy, int w, int h) {
              ruko_draw_sprite_col(a, b, sx, sy, dx, dy, w, h, 0x1234, 1);
          },
-         true, [](uint32_t s, uint8_t *d) { if (s) *d = 0x34; }},
+         true,
+         [](uint32_t s, uint8_t *d) {
+             if (s) *d = 0x34;
+         }},
     };
     std::uniform_int_distribution<int> pos(-30, 60), size(0, 50);
     for (const auto &r : routines) {
@@ -125,59 +142,53 @@ TEST(Sprites, EightBitRoutinesMatchThePerPixelReference)
 TEST(Sprites, NegativePositions)
 {
     Bmp src(ruko_create_bitmap(20, 1, 8)), dst(ruko_create_bitmap(30, 1, 8));
-    for (int i = 0; i < 20; i++)
-        src->line[0][i] = (uint8_t)(i + 1);
+    for (int i = 0; i < 20; i++) src->line[0][i] = (uint8_t)(i + 1);
     ruko_draw_sprite(src.get(), dst.get(), 0, 0, -5, 0, 20, 1);
-    for (int x = 0; x < 15; x++)
-        EXPECT_EQ(dst->line[0][x], x + 5 + 1) << x;
+    for (int x = 0; x < 15; x++) EXPECT_EQ(dst->line[0][x], x + 5 + 1) << x;
     EXPECT_EQ(dst->line[0][15], 0);
 
     Bmp ten(ruko_create_bitmap(10, 1, 8)), out(ruko_create_bitmap(10, 1, 8));
-    for (int i = 0; i < 10; i++)
-        ten->line[0][i] = (uint8_t)(i + 1);
+    for (int i = 0; i < 10; i++) ten->line[0][i] = (uint8_t)(i + 1);
     ruko_draw_sprite_h(ten.get(), out.get(), 0, 0, -3, 0, 10, 1);
-    for (int x = 0; x <= 6; x++)
-        EXPECT_EQ(out->line[0][x], 6 - x + 1) << x;
+    for (int x = 0; x <= 6; x++) EXPECT_EQ(out->line[0][x], 6 - x + 1) << x;
     EXPECT_EQ(out->line[0][7], 0);
 
     Bmp col(ruko_create_bitmap(10, 1, 8));
     ruko_draw_sprite_col(ten.get(), col.get(), 0, 0, -3, 0, 10, 1, 9, 1);
-    for (int x = 0; x < 10; x++)
-        EXPECT_EQ(col->line[0][x], x <= 6 ? 9 : 0) << x;
+    for (int x = 0; x < 10; x++) EXPECT_EQ(col->line[0][x], x <= 6 ? 9 : 0) << x;
 }
 
 TEST(Sprites, NothingIsDrawnWhenItCannotBe)
 {
-    Bmp src(ruko_create_bitmap(8, 8, 8)), dst(ruko_create_bitmap(8, 8, 8)), wide(ruko_create_bitmap(8, 8, 32));
+    Bmp src(ruko_create_bitmap(8, 8, 8)), dst(ruko_create_bitmap(8, 8, 8)),
+        wide(ruko_create_bitmap(8, 8, 32));
     memset(src->data, 3, 64);
-    ruko_draw_sprite(src.get(), dst.get(), 8, 0, 0, 0, 8, 8);  // sx at the source width
-    ruko_blit(src.get(), wide.get(), 0, 0, 0, 0, 8, 8);        // depths differ
+    ruko_draw_sprite(src.get(), dst.get(), 8, 0, 0, 0, 8, 8); // sx at the source width
+    ruko_blit(src.get(), wide.get(), 0, 0, 0, 0, 8, 8);       // depths differ
     ruko_draw_sprite(src.get(), wide.get(), 0, 0, 0, 0, 8, 8);
-    ruko_blit(ruko_screen, dst.get(), 0, 0, 0, 0, 8, 8);       // from the display
+    ruko_blit(ruko_screen, dst.get(), 0, 0, 0, 0, 8, 8); // from the display
     ruko_draw_sprite_h(src.get(), ruko_screen, 0, 0, 0, 0, 8, 8);
     ruko_draw_sprite(nullptr, dst.get(), 0, 0, 0, 0, 8, 8);
-    for (int i = 0; i < 64; i++)
-        EXPECT_EQ(dst->data[i], 0);
-    for (int i = 0; i < 64 * 4; i++)
-        EXPECT_EQ(wide->data[i], 0);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(dst->data[i], 0);
+    for (int i = 0; i < 64 * 4; i++) EXPECT_EQ(wide->data[i], 0);
 
     Bmp clear(ruko_create_bitmap(8, 8, 8));
     memset(dst->data, 5, 64);
     ruko_draw_sprite(clear.get(), dst.get(), 0, 0, 0, 0, 8, 8);
     uint8_t identity[256];
-    for (int i = 0; i < 256; i++)
-        identity[i] = (uint8_t)i;
+    for (int i = 0; i < 256; i++) identity[i] = (uint8_t)i;
     ruko_draw_sprite_shadow(src.get(), dst.get(), 0, 0, 0, 0, 8, 8, identity);
-    for (int i = 0; i < 64; i++)
-        EXPECT_EQ(dst->data[i], 5);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(dst->data[i], 5);
 }
 
 TEST(Sprites, ThirtyTwoBitBlendKeepsTheTargetTopByte)
 {
-    struct Case { uint32_t target, source, expect; } cases[] = {
-        {0x11223344u, 0x00FFFFFFu, 0x11223344u},  // alpha 0: untouched
-        {0x11223344u, 0xFFA0B0C0u, 0x11A0B0C0u},  // alpha 255: colour replaced, top byte kept
-        {0x7F000000u, 0x80FF00FFu, 0x7F800080u},  // alpha 128 halfway
+    struct Case {
+        uint32_t target, source, expect;
+    } cases[] = {
+        {0x11223344u, 0x00FFFFFFu, 0x11223344u}, // alpha 0: untouched
+        {0x11223344u, 0xFFA0B0C0u, 0x11A0B0C0u}, // alpha 255: colour replaced, top byte kept
+        {0x7F000000u, 0x80FF00FFu, 0x7F800080u}, // alpha 128 halfway
     };
     for (auto c : cases) {
         Bmp src(ruko_create_bitmap(1, 1, 32)), dst(ruko_create_bitmap(1, 1, 32));
@@ -245,7 +256,7 @@ TEST(Stretch, ClippedAndTransparent)
     ruko_stretch_blit(src.get(), dst.get(), 0, 0, 4, 4, 1);
     const uint8_t holes[16] = {1, 1, 9, 9, 1, 1, 9, 9, 3, 3, 4, 4, 3, 3, 4, 4};
     EXPECT_EQ(memcmp(dst->data, holes, 16), 0);
-    ruko_stretch_blit(src.get(), ruko_screen, 0, 0, 4, 4, 0);  // no scaling onto the display
+    ruko_stretch_blit(src.get(), ruko_screen, 0, 0, 4, 4, 0); // no scaling onto the display
 }
 
 TEST(Cursor, DefaultCrossHair)
@@ -256,11 +267,13 @@ TEST(Cursor, DefaultCrossHair)
     ASSERT_TRUE(ruko_mouse_bmp);
     EXPECT_EQ(ruko_current_mouse_bmp, ruko_mouse_bmp);
     EXPECT_EQ(ruko_mouse_bmp->w, 33);
-    struct Case { int x, y, v; } cases[] = {
-        {16, 16, 0},   {14, 14, 0},   {18, 18, 0},   {16, 12, 255}, {12, 16, 255},
-        {16, 9, 160},  {9, 16, 160},  {15, 8, 255},  {17, 24, 255}, {8, 15, 255},
-        {16, 8, 255},  {11, 11, 0},   {21, 21, 0},   {15, 10, 255}, {10, 10, 0},
-        {16, 24, 255}, {16, 23, 160}, {0, 0, 0},     {32, 32, 0},   {22, 16, 160},
+    struct Case {
+        int x, y, v;
+    } cases[] = {
+        {16, 16, 0},   {14, 14, 0},   {18, 18, 0},  {16, 12, 255}, {12, 16, 255},
+        {16, 9, 160},  {9, 16, 160},  {15, 8, 255}, {17, 24, 255}, {8, 15, 255},
+        {16, 8, 255},  {11, 11, 0},   {21, 21, 0},  {15, 10, 255}, {10, 10, 0},
+        {16, 24, 255}, {16, 23, 160}, {0, 0, 0},    {32, 32, 0},   {22, 16, 160},
     };
     for (auto c : cases)
         EXPECT_EQ(ruko_getpixel(ruko_mouse_bmp, c.x, c.y), c.v) << c.x << "," << c.y;
@@ -268,8 +281,7 @@ TEST(Cursor, DefaultCrossHair)
     Bmp target(ruko_create_bitmap(64, 64, 8));
     ruko_hide_mouse();
     ruko_draw_mouse_cursor(target.get());
-    for (int i = 0; i < 64 * 64; i++)
-        ASSERT_EQ(target->data[i], 0);
+    for (int i = 0; i < 64 * 64; i++) ASSERT_EQ(target->data[i], 0);
     ruko_show_mouse();
     ruko_current_mouse_bmp = nullptr;
     ruko_destroy_bitmap(ruko_mouse_bmp);
@@ -277,4 +289,4 @@ TEST(Cursor, DefaultCrossHair)
     ruko_screen->depth = saved_depth;
 }
 
-}  // namespace
+} // namespace

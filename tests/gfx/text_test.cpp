@@ -41,8 +41,7 @@ std::string columns(ruko_bitmap *b)
     std::string s;
     for (int x = 0; x < b->w; x++) {
         bool any = false;
-        for (int y = 0; y < b->h; y++)
-            any |= ruko_getpixel(b, x, y) != 0;
+        for (int y = 0; y < b->h; y++) any |= ruko_getpixel(b, x, y) != 0;
         s += any ? '#' : '.';
     }
     return s;
@@ -79,13 +78,12 @@ TEST_F(Text, BuiltInFontRules)
 {
     for (int c = 'a'; c <= 'z'; c++)
         for (int row = 0; row < 5; row++)
-            EXPECT_EQ(ruko_font1_dat[(c - 32) * 5 + row], ruko_font1_dat[(c - 'a' + 'A' - 32) * 5 + row]);
+            EXPECT_EQ(ruko_font1_dat[(c - 32) * 5 + row],
+                      ruko_font1_dat[(c - 'a' + 'A' - 32) * 5 + row]);
     const uint8_t underline[5] = {0, 0, 0, 0, 0x1F};
     EXPECT_EQ(memcmp(&ruko_font1_dat[(127 - 32) * 5], underline, 5), 0);
-    for (int i = 0; i < 480; i++)
-        EXPECT_EQ(ruko_font1_dat[i] & 0xE0, 0) << i;
-    for (int i = 0; i < 5; i++)
-        EXPECT_EQ(ruko_font1_dat[i], 0);  // space
+    for (int i = 0; i < 480; i++) EXPECT_EQ(ruko_font1_dat[i] & 0xE0, 0) << i;
+    for (int i = 0; i < 5; i++) EXPECT_EQ(ruko_font1_dat[i], 0); // space
 }
 
 TEST_F(Text, Width)
@@ -93,7 +91,7 @@ TEST_F(Text, Width)
     EXPECT_EQ(ruko_get_text_width("AB", ruko_font1), 11);
     EXPECT_EQ(ruko_get_text_width("AB", ruko_font2), 13);
     EXPECT_EQ(ruko_get_text_width("", ruko_font1), -1);
-    EXPECT_EQ(ruko_get_text_width("A\nB", ruko_font1), 11);  // out of range: not measured
+    EXPECT_EQ(ruko_get_text_width("A\nB", ruko_font1), 11); // out of range: not measured
     ruko_set_text_spacing(3);
     EXPECT_EQ(ruko_get_text_width("ABC", ruko_font1), 21);
     ruko_set_text_spacing(-3);
@@ -103,9 +101,12 @@ TEST_F(Text, Width)
 
 TEST_F(Text, Alignment)
 {
-    struct Case { int flags, x; const char *cols; } cases[] = {
+    struct Case {
+        int flags, x;
+        const char *cols;
+    } cases[] = {
         {0, 0, "#####.#####........."},
-        {RUKO_TEXT_CENTRE, 10, ".....#####.#####...."},  // 10 - 11/2 = 5
+        {RUKO_TEXT_CENTRE, 10, ".....#####.#####...."}, // 10 - 11/2 = 5
         {RUKO_TEXT_RIGHT, 16, ".....#####.#####...."},
     };
     for (auto c : cases) {
@@ -123,9 +124,12 @@ TEST_F(Text, Alignment)
 TEST_F(Text, StopsAtTheCursorAndSkipsCodesOutOfRange)
 {
     Bmp a(ruko_create_bitmap(30, 5, 8)), b(ruko_create_bitmap(30, 5, 8));
-    ruko_draw_text(a.get(), "A\x7f" "B", ruko_font1, 0, 0);
+    ruko_draw_text(a.get(),
+                   "A\x7f"
+                   "B",
+                   ruko_font1, 0, 0);
     EXPECT_EQ(columns(a.get()), "#####.#####...................");
-    EXPECT_EQ(ruko_getpixel(a.get(), 6, 4), 255);  // the underline
+    EXPECT_EQ(ruko_getpixel(a.get(), 6, 4), 255); // the underline
     EXPECT_EQ(ruko_getpixel(a.get(), 6, 3), 0);
     ruko_draw_text(a.get(), "", ruko_font1, 0, 0);
     ruko_draw_text(b.get(), "A\nB", ruko_font1, 0, 0);
@@ -140,8 +144,7 @@ TEST_F(Text, GlyphPixelsAndColourMode)
 {
     Bmp b(ruko_create_bitmap(10, 5, 8));
     ruko_draw_text(b.get(), "I", ruko_font1, 0, 0);
-    for (int i = 0; i < 50; i++)
-        EXPECT_TRUE(b->data[i] == 0 || b->data[i] == 255);
+    for (int i = 0; i < 50; i++) EXPECT_TRUE(b->data[i] == 0 || b->data[i] == 255);
     ruko_draw_text_ex(b.get(), "I", ruko_font1, 0, 0, RUKO_TEXT_COLOUR, 7);
     int sevens = 0;
     for (int i = 0; i < 50; i++) {
@@ -169,11 +172,11 @@ TEST_F(Text, GlyphPixelsAndColourMode)
 
 TEST_F(Text, TruncationShowsTheEndBehindTwoDots)
 {
-    const char *text = "ABCDEFGHIJKLMNOPQRST";  // 20 glyphs, 119 pixels wide
+    const char *text = "ABCDEFGHIJKLMNOPQRST"; // 20 glyphs, 119 pixels wide
     Bmp b(ruko_create_bitmap(80, 5, 8));
     ruko_set_clip(b.get(), 0, 0, 60, 5);
     ruko_draw_text_ex(b.get(), text, ruko_font1, 0, 0, RUKO_TEXT_TRUNCATE, 0);
-    EXPECT_EQ(b->clip_x1, 0);  // restored
+    EXPECT_EQ(b->clip_x1, 0); // restored
 
     // The same text placed with its end on the clip edge, cut 15 pixels in.
     Bmp want(ruko_create_bitmap(80, 5, 8));
@@ -201,7 +204,10 @@ TEST_F(Text, OutlinePasses)
         g->data[0] = 1;
         cpod_add_item(dot, CPOD_BITMAP, g);
     }
-    struct Case { int flags; const char *picture; } cases[] = {
+    struct Case {
+        int flags;
+        const char *picture;
+    } cases[] = {
         {0, "....."
             "..o.."
             ".oto."
@@ -239,12 +245,13 @@ TEST_F(Text, TwoHundredFiftySixGlyphFonts)
 
 TEST(KeyChar, Classes)
 {
-    struct Case { int c, expect; } cases[] = {
+    struct Case {
+        int c, expect;
+    } cases[] = {
         {'A', 1}, {'Z', 1}, {'a', 1}, {'z', 1}, {'0', 1}, {'9', 1}, {'_', 1},
         {'-', 0}, {' ', 0}, {'@', 0}, {'[', 0}, {'`', 0}, {'{', 0}, {200, 0},
     };
-    for (auto c : cases)
-        EXPECT_EQ(is_key_char(c.c), c.expect) << c.c;
+    for (auto c : cases) EXPECT_EQ(is_key_char(c.c), c.expect) << c.c;
 }
 
 // The line editor runs on the dummy display with keys already in the buffer.
@@ -268,18 +275,21 @@ protected:
     }
     void type(const std::string &keys)
     {
-        for (unsigned char k : keys)
-            ruko_key_buffer_add(k);
+        for (unsigned char k : keys) ruko_key_buffer_add(k);
     }
 };
 
 TEST_F(LineEditor, TypingBackspaceAndLimit)
 {
-    struct Case { std::string keys; int max; const char *expect; } cases[] = {
+    struct Case {
+        std::string keys;
+        int max;
+        const char *expect;
+    } cases[] = {
         {"HELLO\r", 10, "HELLO"},
         {"HELX\bLO\r", 10, "HELLO"},
         {"\b\bAB\r", 10, "AB"},
-        {"ABCDEFG\r", 4, "ABC"},  // at most max - 1 characters are kept
+        {"ABCDEFG\r", 4, "ABC"}, // at most max - 1 characters are kept
     };
     for (auto &c : cases) {
         rukokey_buffer_pos = 0;
@@ -312,4 +322,4 @@ TEST_F(LineEditor, CursorTicksInsertNothingAndTheBoxLimitsTheText)
     EXPECT_EQ(std::string(buffer), "ABCD");
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,9 @@ struct BitmapDeleter {
 };
 using Bmp = std::unique_ptr<ruko_bitmap, BitmapDeleter>;
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+    int r, g, b;
+};
 
 class Video : public ::testing::Test {
 protected:
@@ -60,8 +62,7 @@ protected:
         std::string s;
         rewind(log);
         int c;
-        while ((c = fgetc(log)) != EOF)
-            s += (char)c;
+        while ((c = fgetc(log)) != EOF) s += (char)c;
         return s;
     }
     // The colour the display holds at (x, y).
@@ -80,12 +81,12 @@ protected:
 
 TEST_F(Video, ModesFromFlags)
 {
-    struct Case { int flags, large, w, h, mode, windowed; } cases[] = {
-        {7, 0, 640, 480, RUKO_MODE_WINDOW, 1},
-        {7, 1, 960, 720, RUKO_MODE_LARGE, 1},
-        {19, 0, 320, 240, RUKO_MODE_SMALL, 2},
-        {11, 0, 640, 480, RUKO_MODE_FULLSCREEN, 0},
-        {4 | 16, 0, 320, 240, RUKO_MODE_SMALL, 2},  // later bits win
+    struct Case {
+        int flags, large, w, h, mode, windowed;
+    } cases[] = {
+        {7, 0, 640, 480, RUKO_MODE_WINDOW, 1},     {7, 1, 960, 720, RUKO_MODE_LARGE, 1},
+        {19, 0, 320, 240, RUKO_MODE_SMALL, 2},     {11, 0, 640, 480, RUKO_MODE_FULLSCREEN, 0},
+        {4 | 16, 0, 320, 240, RUKO_MODE_SMALL, 2}, // later bits win
     };
     for (auto c : cases) {
         cconfig.large_window = c.large;
@@ -127,8 +128,7 @@ TEST_F(Video, LogLinesAndWindowPosition)
 TEST_F(Video, BackPageAndFirstPalette)
 {
     ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
-    for (int i = 0; i < 256; i++)
-        EXPECT_EQ(ruko_palette[i * 3 + 1], i);
+    for (int i = 0; i < 256; i++) EXPECT_EQ(ruko_palette[i * 3 + 1], i);
     ruko_bitmap *page = ruko_back_page;
     ASSERT_TRUE(page);
     EXPECT_EQ(page->w, 640);
@@ -136,8 +136,8 @@ TEST_F(Video, BackPageAndFirstPalette)
     page->line[10][10] = 77;
     ruko_palette[3] = 99;
     ASSERT_EQ(ruko_set_screen(640, 480, 8, 19), 0);
-    EXPECT_EQ(ruko_back_page->line[10][10], 77);  // same size: kept
-    EXPECT_EQ(ruko_palette[3], 99);               // no ramp on later calls
+    EXPECT_EQ(ruko_back_page->line[10][10], 77); // same size: kept
+    EXPECT_EQ(ruko_palette[3], 99);              // no ramp on later calls
     ASSERT_EQ(ruko_set_screen(320, 200, 8, 7), 0);
     EXPECT_EQ(ruko_back_page->w, 320);
     EXPECT_EQ(ruko_back_page->line[10][10], 0);
@@ -149,13 +149,13 @@ TEST_F(Video, WindowAndFullScreenSwitch)
 {
     ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
     cconfig.windowed = 5;
-    ruko_set_windowed(1);  // already a window
+    ruko_set_windowed(1); // already a window
     EXPECT_EQ(cconfig.windowed, 5);
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_WINDOW);
     ruko_toggle_fullscreen();
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_FULLSCREEN);
     EXPECT_EQ(cconfig.windowed, 0);
-    ruko_set_windowed(0);  // already full screen
+    ruko_set_windowed(0); // already full screen
     EXPECT_EQ(cconfig.windowed, 0);
     ruko_toggle_fullscreen();
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_WINDOW);
@@ -186,7 +186,7 @@ TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
     EXPECT_EQ(page->line[1][1], 33);
     EXPECT_EQ(ruko_palette[30], 44);
     EXPECT_EQ(ruko_screen->w, 640);
-    ruko_blit_back_page();  // whatever display is left, showing a frame must be safe
+    ruko_blit_back_page(); // whatever display is left, showing a frame must be safe
     ruko_flip_screen();
 }
 
@@ -198,7 +198,9 @@ TEST_F(Video, CursorIsDrawnAroundItsHotSpot)
     ruko_clear_bitmap(ruko_back_page);
     ruko_draw_mouse_cursor(ruko_back_page);
     // Cursor pixel (16 + dx, 16 + dy) lands at the mouse position plus (dx, dy).
-    struct Case { int dx, dy, v; } cases[] = {{0, 8, 255}, {8, 0, 255}, {0, 7, 160}, {1, 8, 255}, {0, 0, 0}};
+    struct Case {
+        int dx, dy, v;
+    } cases[] = {{0, 8, 255}, {8, 0, 255}, {0, 7, 160}, {1, 8, 255}, {0, 0, 0}};
     for (auto c : cases) {
         int x = mx + c.dx, y = my + c.dy;
         if (x >= 0 && y >= 0 && x < 640 && y < 480) {
@@ -224,7 +226,8 @@ TEST_F(Video, WithoutPalettesNoScreenOpens)
 // The quarter-value table of the scaled modes, built by hand from a palette.
 uint32_t quarter(const uint8_t *pal, int i)
 {
-    return (uint32_t)(pal[i * 3] / 4) << 16 | (uint32_t)(pal[i * 3 + 1] / 4) << 8 | pal[i * 3 + 2] / 4;
+    return (uint32_t)(pal[i * 3] / 4) << 16 | (uint32_t)(pal[i * 3 + 1] / 4) << 8 |
+           pal[i * 3 + 2] / 4;
 }
 
 struct Picture {
@@ -236,14 +239,10 @@ Picture random_picture(int w, int h, unsigned seed)
 {
     std::mt19937 rng(seed);
     Picture p{Bmp(ruko_create_bitmap(w, h, 8)), {}};
-    for (int i = 0; i < w * h; i++)
-        p.bmp->data[i] = (uint8_t)rng();
-    for (int i = 0; i < 768; i++)
-        p.pal[i] = (uint8_t)rng();
-    for (int i = 0; i < 3; i++)
-        p.pal[255 * 3 + i] = 255;  // white, to see the large window's clamp
-    for (int x = 0; x < 8; x++)
-        p.bmp->data[x] = 255;
+    for (int i = 0; i < w * h; i++) p.bmp->data[i] = (uint8_t)rng();
+    for (int i = 0; i < 768; i++) p.pal[i] = (uint8_t)rng();
+    for (int i = 0; i < 3; i++) p.pal[255 * 3 + i] = 255; // white, to see the large window's clamp
+    for (int x = 0; x < 8; x++) p.bmp->data[x] = 255;
     return p;
 }
 
@@ -258,28 +257,27 @@ TEST(Conversion, OneToOneMatchesThePalette)
     Picture p = random_picture(64, 9, 1);
     memcpy(ruko_palette = ruko_create_palette(), p.pal, 768);
     uint32_t table[256];
-    calculate_emucol(table, 1);  // no display: 0xFF000000 + rgb
+    calculate_emucol(table, 1); // no display: 0xFF000000 + rgb
     std::vector<uint32_t> out(64 * 9);
     blit_from_8_to_32(p.bmp.get(), (uint8_t *)out.data(), 0, 0, 0, 0, 64, 9, 64 * 4, table);
     for (int i = 0; i < 64 * 9; i++) {
         int c = p.bmp->data[i];
-        EXPECT_EQ(out[i], 0xFF000000u | (uint32_t)p.pal[c * 3] << 16 | (uint32_t)p.pal[c * 3 + 1] << 8 | p.pal[c * 3 + 2]);
+        EXPECT_EQ(out[i], 0xFF000000u | (uint32_t)p.pal[c * 3] << 16 |
+                              (uint32_t)p.pal[c * 3 + 1] << 8 | p.pal[c * 3 + 2]);
     }
     uint32_t q[256];
     calculate_emucol(q, 4);
-    for (int i = 0; i < 256; i++)
-        EXPECT_EQ(q[i] & 0xFFFFFF, quarter(p.pal, i));
+    for (int i = 0; i < 256; i++) EXPECT_EQ(q[i] & 0xFFFFFF, quarter(p.pal, i));
     ruko_destroy_palette(ruko_palette);
     ruko_palette = nullptr;
 }
 
 TEST(Conversion, SmallWindowAveragesAndDropsTheLastColumns)
 {
-    const int w = 636, h = 10;  // 636 = 79 groups of 8 and 4 columns over
+    const int w = 636, h = 10; // 636 = 79 groups of 8 and 4 columns over
     Picture p = random_picture(w, h, 2);
     uint32_t q[256];
-    for (int i = 0; i < 256; i++)
-        q[i] = quarter(p.pal, i);
+    for (int i = 0; i < 256; i++) q[i] = quarter(p.pal, i);
     std::vector<uint32_t> out((w / 2) * (h / 2), 0xDEADBEEFu);
     blit_from_8_to_32_mini(p.bmp.get(), (uint8_t *)out.data(), 0, 0, 0, 0, w, h, (w / 2) * 4, q);
     for (int y = 0; y < h / 2; y++)
@@ -306,8 +304,7 @@ TEST(Conversion, LargeWindowBlocksAndTheWhiteClamp)
     const int w = 40, h = 12;
     Picture p = random_picture(w, h, 3);
     uint32_t q[256];
-    for (int i = 0; i < 256; i++)
-        q[i] = quarter(p.pal, i);
+    for (int i = 0; i < 256; i++) q[i] = quarter(p.pal, i);
     const int ow = w * 3 / 2, oh = h * 3 / 2;
     std::vector<uint32_t> out(ow * oh);
     blit_from_8_to_32_triplehalf(p.bmp.get(), (uint8_t *)out.data(), 0, 0, 0, 0, w, h, ow * 4, q);
@@ -332,7 +329,7 @@ TEST(Conversion, LargeWindowBlocksAndTheWhiteClamp)
                     }
                 }
         }
-    EXPECT_EQ(out[0] & 0xFFFFFF, 0xFCFCFCu);  // white shows as 252, 252, 252
+    EXPECT_EQ(out[0] & 0xFFFFFF, 0xFCFCFCu); // white shows as 252, 252, 252
 }
 
 // The whole road through the display surface in each software mode.
@@ -345,10 +342,13 @@ TEST_F(Video, BackPageReachesTheDisplayInEveryMode)
         memcpy(ruko_back_page->data, p.bmp->data, (size_t)(w * h));
         ruko_set_palette(p.pal);
         ruko_blit_back_page();
-        auto colour = [&](int x, int y, int c) { return p.pal[ruko_back_page->line[y][x] * 3 + c]; };
+        auto colour = [&](int x, int y, int c) {
+            return p.pal[ruko_back_page->line[y][x] * 3 + c];
+        };
         std::mt19937 rng(9);
         for (int n = 0; n < 4000; n++) {
-            int x = (int)(rng() % (unsigned)sdl_screen->w), y = (int)(rng() % (unsigned)sdl_screen->h);
+            int x = (int)(rng() % (unsigned)sdl_screen->w),
+                y = (int)(rng() % (unsigned)sdl_screen->h);
             Rgb got = shown(x, y);
             int want[3];
             for (int c = 0; c < 3; c++) {
@@ -399,8 +399,7 @@ TEST_F(Video, FrameRateOverlayBlanksTheCorner)
     ruko_blit_back_page();
     // Row 5 lies under the 5-pixel glyphs: its blanked run shows the overlay's width.
     int width = -1;
-    while (ruko_back_page->line[5][width + 1] == 0)
-        width++;
+    while (ruko_back_page->line[5][width + 1] == 0) width++;
     EXPECT_GE(width, ruko_get_text_width("000 fps 000 ms", ruko_font2));
     for (int y = 0; y <= 5; y++) {
         for (int x = 0; x <= width; x++) {
@@ -418,7 +417,7 @@ TEST_F(Video, ClearingTheScreenClearsAndShowsTheBackPage)
 {
     ASSERT_EQ(ruko_set_screen(64, 48, 8, 7), 0);
     memset(ruko_back_page->data, 50, 64 * 48);
-    ruko_clear_bitmap(ruko_screen);  // engine not started: nothing
+    ruko_clear_bitmap(ruko_screen); // engine not started: nothing
     EXPECT_EQ(ruko_back_page->data[0], 50);
     ruko_inited = 1;
     ruko_clear_bitmap(ruko_screen);
@@ -441,7 +440,7 @@ TEST_F(Video, PaletteMixAtAMoment)
     uint8_t white[768];
     memset(white, 255, 768);
     ruko_fade_palette_moment(white, white, 128);
-    EXPECT_EQ(ruko_palette[0], 254);  // each half truncates: 127 + 127
+    EXPECT_EQ(ruko_palette[0], 254); // each half truncates: 127 + 127
     ruko_fade_palette_moment(from, to, 64);
     EXPECT_EQ(ruko_palette[100], (192 * 100) / 256 + (64 * 155) / 256);
 }
@@ -450,17 +449,14 @@ TEST_F(Video, BlockingFadesEndOnTheirTarget)
 {
     ASSERT_EQ(ruko_set_screen(64, 48, 8, 7), 0);
     uint8_t p[768];
-    for (int i = 0; i < 768; i++)
-        p[i] = (uint8_t)(i % 256);
+    for (int i = 0; i < 768; i++) p[i] = (uint8_t)(i % 256);
     ruko_set_palette(p);
     ruko_fade_palette_down(ruko_palette, 0);
-    for (int i = 0; i < 768; i++)
-        ASSERT_EQ(ruko_palette[i], 0);
+    for (int i = 0; i < 768; i++) ASSERT_EQ(ruko_palette[i], 0);
     ruko_fade_palette_up(p, 0);
     EXPECT_EQ(memcmp(ruko_palette, p, 768), 0);
     ruko_fade_palette(p, ruko_black_palette, 0);
-    for (int i = 0; i < 768; i++)
-        ASSERT_EQ(ruko_palette[i], 0);
+    for (int i = 0; i < 768; i++) ASSERT_EQ(ruko_palette[i], 0);
     // Fading down from a copy (not the current palette) passes 7/8 first and ends black.
     ruko_fade_palette_down(p, 0);
     EXPECT_EQ(ruko_palette[200], 0);
@@ -468,7 +464,9 @@ TEST_F(Video, BlockingFadesEndOnTheirTarget)
 
 TEST(Letterbox, FitsKeepingTheAspect)
 {
-    struct Case { int sw, sh, dw, dh, x, y, w, h; } cases[] = {
+    struct Case {
+        int sw, sh, dw, dh, x, y, w, h;
+    } cases[] = {
         {640, 480, 1280, 720, 160, 0, 960, 720},
         {640, 480, 640, 480, 0, 0, 640, 480},
         {640, 480, 800, 1000, 0, 200, 800, 600},
@@ -491,4 +489,4 @@ TEST_F(Video, ConversionSpeedTestAnswersAndLogs)
     EXPECT_NE(log_text().find("force_32 speed test: "), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ const char *caption = "qm_gfx_window";
 // A picture read from an XWD file.
 struct Grab {
     int w = 0, h = 0;
-    std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel
+    std::vector<uint32_t> rgb; // 0xRRGGBB per pixel
     int r(int x, int y) const { return (int)(rgb[(size_t)(y * w + x)] >> 16) & 255; }
     int g(int x, int y) const { return (int)(rgb[(size_t)(y * w + x)] >> 8) & 255; }
     int b(int x, int y) const { return (int)rgb[(size_t)(y * w + x)] & 255; }
@@ -58,8 +58,7 @@ bool run_xwd(const std::string &file)
 {
     const char *argv[] = {"xwd", "-silent", "-root", "-out", file.c_str(), nullptr};
     pid_t pid;
-    if (posix_spawnp(&pid, "xwd", nullptr, nullptr, (char **)argv, environ) != 0)
-        return false;
+    if (posix_spawnp(&pid, "xwd", nullptr, nullptr, (char **)argv, environ) != 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -68,19 +67,15 @@ bool run_xwd(const std::string &file)
 // Grabs the screen and decodes its TrueColor dump.
 bool grab_window(Grab &out, const std::string &file)
 {
-    if (!run_xwd(file))
-        return false;
+    if (!run_xwd(file)) return false;
     FILE *f = fopen(file.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::vector<uint8_t> d;
     int c;
-    while ((c = fgetc(f)) != EOF)
-        d.push_back((uint8_t)c);
+    while ((c = fgetc(f)) != EOF) d.push_back((uint8_t)c);
     fclose(f);
     unlink(file.c_str());
-    if (d.size() < 100)
-        return false;
+    if (d.size() < 100) return false;
     const uint32_t header_size = be32(&d[0]);
     const int w = (int)be32(&d[16]), h = (int)be32(&d[20]);
     const uint32_t byte_order = be32(&d[28]), bpp = be32(&d[44]), bpl = be32(&d[48]);
@@ -89,8 +84,7 @@ bool grab_window(Grab &out, const std::string &file)
     const size_t start = header_size + (size_t)ncolors * 12;
     // Packed 24-bit pixels appear once windows of several visuals are on the screen.
     const int bytes = (int)bpp / 8;
-    if ((bpp != 24 && bpp != 32) || d.size() < start + (size_t)bpl * (size_t)h)
-        return false;
+    if ((bpp != 24 && bpp != 32) || d.size() < start + (size_t)bpl * (size_t)h) return false;
     out.w = w;
     out.h = h;
     out.rgb.resize((size_t)w * (size_t)h);
@@ -111,8 +105,8 @@ bool grab_window(Grab &out, const std::string &file)
 // Eight colours whose channels are multiples of 4, so that the quarter tables of the
 // scaled modes give them back exactly.
 const int colours[8][3] = {
-    {252, 0, 0},   {0, 252, 0},    {0, 0, 252},   {252, 252, 0},
-    {0, 252, 252}, {252, 0, 252},  {128, 64, 32}, {200, 120, 40},
+    {252, 0, 0},   {0, 252, 0},   {0, 0, 252},   {252, 252, 0},
+    {0, 252, 252}, {252, 0, 252}, {128, 64, 32}, {200, 120, 40},
 };
 
 // Eight blocks of 160x240 in two rows.
@@ -120,8 +114,7 @@ void draw_pattern()
 {
     uint8_t pal[768] = {};
     for (int i = 0; i < 8; i++)
-        for (int c = 0; c < 3; c++)
-            pal[(i + 1) * 3 + c] = (uint8_t)colours[i][c];
+        for (int c = 0; c < 3; c++) pal[(i + 1) * 3 + c] = (uint8_t)colours[i][c];
     ruko_set_palette(pal);
     for (int i = 0; i < 8; i++)
         ruko_rectfill(ruko_back_page, (i % 4) * 160, (i / 4) * 240, (i % 4) * 160 + 159,
@@ -142,8 +135,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!log)
-            return;
+        if (!log) return;
         ruko_gfx_exit();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         sdl_screen = nullptr;
@@ -178,22 +170,23 @@ protected:
             for (int dy = -10; dy <= 10; dy += 10)
                 for (int dx = -10; dx <= 10; dx += 10) {
                     int x = cx + dx, y = cy + dy;
-                    EXPECT_NEAR(g.r(x, y), colours[i][0], tolerance) << "block " << i << " at " << x << "," << y;
+                    EXPECT_NEAR(g.r(x, y), colours[i][0], tolerance)
+                        << "block " << i << " at " << x << "," << y;
                     EXPECT_NEAR(g.g(x, y), colours[i][1], tolerance) << "block " << i;
                     EXPECT_NEAR(g.b(x, y), colours[i][2], tolerance) << "block " << i;
                 }
         }
     }
-    std::string grab_file()
-    {
-        return std::string(QM_BINARY_DIR) + "/gfx_window_grab.xwd";
-    }
+    std::string grab_file() { return std::string(QM_BINARY_DIR) + "/gfx_window_grab.xwd"; }
     FILE *log = nullptr;
 };
 
 TEST_F(Window, SoftwareModesShowThePattern)
 {
-    struct Case { const char *name; int flags, large, w, h; } cases[] = {
+    struct Case {
+        const char *name;
+        int flags, large, w, h;
+    } cases[] = {
         {"window", 7, 0, 640, 480},
         {"half size", 19, 0, 320, 240},
         {"one and a half", 7, 1, 960, 720},
@@ -252,12 +245,11 @@ TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
     rewind(log);
     std::string l;
     int ch;
-    while ((ch = fgetc(log)) != EOF)
-        l += (char)ch;
+    while ((ch = fgetc(log)) != EOF) l += (char)ch;
     EXPECT_NE(l.find("using opengl for blitting\n"), std::string::npos);
     EXPECT_NE(l.find("ruko_prepare_opengl_screen 640 480\n"), std::string::npos);
     EXPECT_NE(l.find("Renderer   : "), std::string::npos);
     EXPECT_NE(l.find("textureid  : "), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -73,9 +73,9 @@ TEST_F(GuiPass, OnlyTheTopElementTakesThePointer)
         "3 up\n",
         4);
     std::vector<Seen> want = {
-        {below, GUI_ENTER},                 // frame 0: only the lower one is under the pointer
-        {above, GUI_ENTER}, {below, GUI_LEAVE}, // frame 1: the upper one covers it
-        {above, GUI_PRESS},                 // frame 2
+        {below, GUI_ENTER}, // frame 0: only the lower one is under the pointer
+        {above, GUI_ENTER},   {below, GUI_LEAVE}, // frame 1: the upper one covers it
+        {above, GUI_PRESS},                       // frame 2
         {above, GUI_RELEASE}, {above, GUI_CLICK}, // frame 3: 16 ms later, same spot
     };
     EXPECT_EQ(seen, want);
@@ -107,7 +107,8 @@ TEST_F(GuiPass, PressDragOutAndRelease)
         want.push_back({e, GUI_RELEASE});             // still comes to the pressed element
         if (c.click) want.push_back({e, GUI_CLICK});
         EXPECT_EQ(seen, want) << c.name;
-        EXPECT_EQ(held_count[static_cast<size_t>(e)], c.frames - 2) << c.name; // every pass while down
+        EXPECT_EQ(held_count[static_cast<size_t>(e)], c.frames - 2)
+            << c.name; // every pass while down
         TearDown();
     }
 }
@@ -124,7 +125,8 @@ TEST_F(GuiPass, DoublePressNeedsTimeAndPlace)
         {"300 ms apart, same spot", "0 move 150 150\n1 down\n2 up\n19 down\n20 up\n", 21, true},
         {"600 ms apart", "0 move 150 150\n1 down\n2 up\n37 down\n38 up\n", 39, false},
         {"19 pixels away", "0 move 150 150\n1 down\n2 up\n3 move 169 150\n4 down\n5 up\n", 6, true},
-        {"20 pixels away", "0 move 150 150\n1 down\n2 up\n3 move 170 150\n4 down\n5 up\n", 6, false},
+        {"20 pixels away", "0 move 150 150\n1 down\n2 up\n3 move 170 150\n4 down\n5 up\n", 6,
+         false},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -184,7 +186,7 @@ TEST_F(GuiPass, IndexBoundsAndTypedBroadcasts)
     std::vector<Seen> want = {
         {a, GUI_DRAW}, {b, GUI_DRAW}, {c, GUI_DRAW}, // all, bottom to top
         {b, GUI_DRAW},                               // only text fields
-        {b, GUI_KEY}, {c, GUI_KEY},                  // keys go to kinds 4 and 7
+        {b, GUI_KEY},  {c, GUI_KEY},                 // keys go to kinds 4 and 7
     };
     EXPECT_EQ(seen, want);
 }

@@ -51,15 +51,11 @@ TEST(Script, RefusesMalformedLinesNamingThem)
         const char *line;
     };
     Case cases[] = {
-        {"0 move 1\n", "line 1"},
-        {"0 move 1 2\nx down\n", "line 2"},
-        {"5 down\n3 up\n", "line 2"},  // backwards
-        {"0 jump\n", "line 1"},
-        {"0 key 600\n", "line 1"},
-        {"0 down middle\n", "line 1"},
-        {"\n\n0 snap\n", "line 3"},
-        {"-1 up\n", "line 1"},
-        {"0\n", "line 1"},
+        {"0 move 1\n", "line 1"},      {"0 move 1 2\nx down\n", "line 2"},
+        {"5 down\n3 up\n", "line 2"}, // backwards
+        {"0 jump\n", "line 1"},        {"0 key 600\n", "line 1"},
+        {"0 down middle\n", "line 1"}, {"\n\n0 snap\n", "line 3"},
+        {"-1 up\n", "line 1"},         {"0\n", "line 1"},
     };
     for (const Case &c : cases) {
         std::vector<ruko_script_event> ev;
@@ -112,7 +108,8 @@ std::string run_scene(const std::string &snap)
     std::remove(snap.c_str());
     ruko_script_end_quits = 0;
     ruko_clear_bitmap(ruko_back_page);
-    std::string script = "0 move 10 10\n5 down\n+1 move 300 200\n+20 move 500 400\n+2 up\n+3 snap " + snap + "\n";
+    std::string script =
+        "0 move 10 10\n5 down\n+1 move 300 200\n+20 move 500 400\n+2 up\n+3 snap " + snap + "\n";
     EXPECT_EQ(ruko_script_start_text(script, 1), 0);
     for (int frame = 0; frame < 40; frame++) {
         draw_scene();

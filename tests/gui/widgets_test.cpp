@@ -45,7 +45,8 @@ TEST_F(Widgets, ScrollBoxLayout)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->type, GUI_TYPE_SCROLLBOX);
     EXPECT_EQ(b->w, 184);
-    guie *up = ruko_get_gui_element(1), *down = ruko_get_gui_element(2), *bar = ruko_get_gui_element(3);
+    guie *up = ruko_get_gui_element(1), *down = ruko_get_gui_element(2),
+         *bar = ruko_get_gui_element(3);
     EXPECT_EQ(up->type, GUI_TYPE_SCROLLBUTTON);
     EXPECT_EQ(up->data[0], 0);
     EXPECT_EQ(down->data[0], 1);

@@ -32,7 +32,8 @@ int matching_tiles(const Bitmap &drawn, int pod, int base, int px, int py)
         bool same = true;
         for (int j = 0; j < tile->h / 2 && same; j++)
             for (int i = 0; i < tile->w / 2 && same; i++)
-                same = drawn.at(px + i, py + j) == ruko_getpixel(tile, (px + i) % tile->w, (py + j) % tile->h);
+                same = drawn.at(px + i, py + j) ==
+                       ruko_getpixel(tile, (px + i) % tile->w, (py + j) % tile->h);
         if (same) mask |= 1 << offset;
     }
     return mask;
@@ -41,8 +42,19 @@ int matching_tiles(const Bitmap &drawn, int pod, int base, int px, int py)
 TEST_F(Board, WallsAndBlocksJoinByCodeAndGroup)
 {
     // Walls: a pair, a column on the right edge, a 2 x 2 square, an L, one in the room's corner.
-    for (auto c : {std::pair{5, 5}, {6, 5}, {14, 6}, {14, 7}, {14, 8}, {8, 8}, {9, 8}, {8, 9}, {9, 9}, {3, 10},
-                   {4, 10}, {3, 11}, {0, 0}})
+    for (auto c : {std::pair{5, 5},
+                   {6, 5},
+                   {14, 6},
+                   {14, 7},
+                   {14, 8},
+                   {8, 8},
+                   {9, 8},
+                   {8, 9},
+                   {9, 9},
+                   {3, 10},
+                   {4, 10},
+                   {3, 11},
+                   {0, 0}})
         put(c.first, c.second, CODE_WALL);
     // Blocks of one group, of two groups, and one beside a wall; two magic blocks of one group.
     put(5, 12, CODE_BLOCK, 1);
@@ -88,7 +100,8 @@ std::set<int> shadowed(const Bitmap &with, const Bitmap &without)
     std::set<int> s;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 480; x++)
-            if (getp(x / 32, y / 32) == CODE_EMPTY && with.at(x, y) != without.at(x, y)) s.insert(y * 480 + x);
+            if (getp(x / 32, y / 32) == CODE_EMPTY && with.at(x, y) != without.at(x, y))
+                s.insert(y * 480 + x);
     return s;
 }
 
@@ -97,8 +110,9 @@ struct Piece {
     int code, group;
 };
 const Piece PIECES[] = {
-    {"chocolate", CODE_CHOC_W, 0}, {"animal", CODE_ANIMAL_F, 0}, {"block", CODE_BLOCK, 1},
-    {"turkish block", CODE_TURKISH, 0}, {"snake head", CODE_SNAKE, 0}, {"magic block", CODE_MAGIC, 2},
+    {"chocolate", CODE_CHOC_W, 0}, {"animal", CODE_ANIMAL_F, 0},
+    {"block", CODE_BLOCK, 1},      {"turkish block", CODE_TURKISH, 0},
+    {"snake head", CODE_SNAKE, 0}, {"magic block", CODE_MAGIC, 2},
 };
 
 TEST_F(Board, ShadowsDarkenTheFloorButNeverAWall)
@@ -111,7 +125,8 @@ TEST_F(Board, ShadowsDarkenTheFloorButNeverAWall)
         put(6, 5, p.code, p.group);
         Drawn walls_and_piece;
         for (auto c : {std::pair{5, 5}, {5, 6}, {6, 6}})
-            EXPECT_EQ(differing(walls_only, walls_and_piece, c.first * 32, c.second * 32, 32, 32), 0)
+            EXPECT_EQ(differing(walls_only, walls_and_piece, c.first * 32, c.second * 32, 32, 32),
+                      0)
                 << p.what << ": its shadow stays on wall cell " << c.first << "," << c.second;
 
         // On open floor the same shadow shows, one darkening of the plain floor.
@@ -122,7 +137,9 @@ TEST_F(Board, ShadowsDarkenTheFloorButNeverAWall)
         std::set<int> dark = shadowed(alone, empty);
         EXPECT_GT(dark.size(), 20u) << p.what << " casts no shadow";
         for (int i : dark)
-            ASSERT_EQ(alone.at(i % 480, i / 480), dark_col[ruko_getpixel(floor_bmp, i % 480, i / 480)]) << p.what;
+            ASSERT_EQ(alone.at(i % 480, i / 480),
+                      dark_col[ruko_getpixel(floor_bmp, i % 480, i / 480)])
+                << p.what;
     }
 }
 
@@ -131,7 +148,8 @@ struct SwapItem {
     cpod *pod;
     int item;
     void *saved;
-    SwapItem(int pod_number, int item_number, ruko_bitmap *bmp) : pod(gfx_pod[pod_number]), item(item_number)
+    SwapItem(int pod_number, int item_number, ruko_bitmap *bmp)
+        : pod(gfx_pod[pod_number]), item(item_number)
     {
         saved = pod->items[item];
         pod->items[item] = bmp;
@@ -150,8 +168,9 @@ TEST_F(Board, OverlappingShadowsAreNoDarkerThanOne)
         int x, y, code, group;
     };
     const Cell cells[] = {
-        {6, 5, CODE_CHOC_W, 0}, {7, 5, CODE_CHOC_D, 0}, {9, 6, CODE_WALL, 0},  {8, 8, CODE_BLOCK, 1},
-        {6, 8, CODE_ANIMAL_S, 0}, {7, 9, CODE_TURKISH, 0}, {4, 10, CODE_CHOC_F, 0}, {4, 9, CODE_SNAKE, 0},
+        {6, 5, CODE_CHOC_W, 0},  {7, 5, CODE_CHOC_D, 0},   {9, 6, CODE_WALL, 0},
+        {8, 8, CODE_BLOCK, 1},   {6, 8, CODE_ANIMAL_S, 0}, {7, 9, CODE_TURKISH, 0},
+        {4, 10, CODE_CHOC_F, 0}, {4, 9, CODE_SNAKE, 0},
     };
     clear_room();
     Drawn empty;
@@ -213,8 +232,10 @@ TEST_F(Board, SnakeSegmentsByTheirLinks)
         {"a lone head", 0, 0, 0, 8, 12},
         {"head with its tail below", 0, 4, 0, 11, 8},
         {"tail with its head to the right", 2, 0, 0, 13, 9},
-        {"body, head left, tail right", 1, 2, 0, 16 + body_segment[0 * 4 + 1], 32 + body_segment[0 * 4 + 1]},
-        {"body, head up, tail left", 3, 1, 0, 16 + body_segment[2 * 4 + 0], 16 + body_segment[0 * 4 + 1]},
+        {"body, head left, tail right", 1, 2, 0, 16 + body_segment[0 * 4 + 1],
+         32 + body_segment[0 * 4 + 1]},
+        {"body, head up, tail left", 3, 1, 0, 16 + body_segment[2 * 4 + 0],
+         16 + body_segment[0 * 4 + 1]},
         {"marked head", 0, 1, 1, 24, 8},
         {"marked body", 4, 1, 5, 32 + body_segment[3 * 4 + 0], 16 + body_segment[3 * 4 + 0]},
         {"a link out of range counts as the last", 9, 0, 0, 15, 20},
@@ -236,7 +257,7 @@ TEST_F(Board, ChocolateBittenByItsMark)
         int code, mark, item, wrong;
     };
     const Case cases[] = {
-        {CODE_CHOC_W, 0, 4, 16},   {CODE_CHOC_F, 0, 5, 24},  {CODE_CHOC_S, 0, 7, 40},
+        {CODE_CHOC_W, 0, 4, 16},   {CODE_CHOC_F, 0, 5, 24},   {CODE_CHOC_S, 0, 7, 40},
         {CODE_CHOC_W, 10, 16, 4},  {CODE_CHOC_W, 17, 23, 22}, {CODE_CHOC_F, 13, 27, 5},
         {CODE_CHOC_D, 11, 33, 25}, {CODE_CHOC_S, 17, 47, 7},  {CODE_CHOC_D, 9, 6, 31},
         {CODE_CHOC_D, 18, 6, 40},
@@ -246,8 +267,10 @@ TEST_F(Board, ChocolateBittenByItsMark)
         put(4, 9, c.code, 0, 0, c.mark);
         Drawn d;
         std::set<int> m = matching_sprites(d, 4, 4, 47, 4, 9);
-        EXPECT_TRUE(m.count(c.item)) << "code " << c.code << " mark " << c.mark << ": item " << c.item;
-        EXPECT_FALSE(m.count(c.wrong)) << "code " << c.code << " mark " << c.mark << ": not item " << c.wrong;
+        EXPECT_TRUE(m.count(c.item))
+            << "code " << c.code << " mark " << c.mark << ": item " << c.item;
+        EXPECT_FALSE(m.count(c.wrong))
+            << "code " << c.code << " mark " << c.mark << ": not item " << c.wrong;
     }
 }
 

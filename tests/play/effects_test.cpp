@@ -49,8 +49,8 @@ TEST_F(Effects, TicksFromFrameTimes)
     // 85 ticks a second; at most 15 in a frame, however long (also past the 385 ms at which
     // the scaling would overflow 32 bits).
     // pile -1: any fraction (a frame past a second is limited before scaling).
-    const Case cases[] = {{0, 0, 0},      {100, 8, 32768}, {100, 9, 0},      {1, 0, 5570},
-                          {12, 1, 6880},  {176, 15, 4258}, {200, 15, 4258},  {1000, 15, 4258},
+    const Case cases[] = {{0, 0, 0},        {100, 8, 32768}, {100, 9, 0},     {1, 0, 5570},
+                          {12, 1, 6880},    {176, 15, 4258}, {200, 15, 4258}, {1000, 15, 4258},
                           {390, 15, 14088}, {60000, 15, -1}};
     for (const Case &c : cases) {
         fake_now += c.ms;
@@ -108,9 +108,7 @@ TEST_F(Effects, BalloonRisesAndGoesAboveTheScreen)
         if (balloon->count) {
             // It moves with the speed of the tick before, so it starts rising on the second.
             auto *b = static_cast<balloon_rec *>(balloon->items[balloon->order[0]]);
-            if (ticks > 1) {
-                EXPECT_LT(b->y, last_y) << "tick " << ticks;
-            }
+            if (ticks > 1) { EXPECT_LT(b->y, last_y) << "tick " << ticks; }
             last_y = b->y;
         }
     }

@@ -29,7 +29,8 @@ TEST(Frame, PaletteFadesInOverTheFirst32Ticks)
     // Snapshots of every frame around the room's start find its first frame.
     const int first_try = 20, last_try = 70;
     std::string script = "0 move 600 470\n";
-    for (int f = first_try; f <= last_try; f++) script += snap(f, "fade-" + std::to_string(f) + ".tga");
+    for (int f = first_try; f <= last_try; f++)
+        script += snap(f, "fade-" + std::to_string(f) + ".tga");
     script += snap(last_try + 100, "fade-late.tga");
     GameRun r = run_game("fade", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
@@ -50,10 +51,12 @@ TEST(Frame, PaletteFadesInOverTheFirst32Ticks)
         }
         if (n == 12) {
             EXPECT_GT(bright_entries(p.palette), 100) << "half way";
-            EXPECT_NE(std::string(p.palette, p.palette + 768), std::string(late.palette, late.palette + 768));
+            EXPECT_NE(std::string(p.palette, p.palette + 768),
+                      std::string(late.palette, late.palette + 768));
         }
         if (n >= 26) {
-            EXPECT_EQ(std::string(p.palette, p.palette + 768), std::string(late.palette, late.palette + 768))
+            EXPECT_EQ(std::string(p.palette, p.palette + 768),
+                      std::string(late.palette, late.palette + 768))
                 << n << " frames into the room";
         }
     }
@@ -89,8 +92,8 @@ TEST(Frame, BlackLineSwitchedByKeyAndKeptInTheSettings)
     // Switched off when the game ended: written so, and the next start draws no line.
     std::string config = read_file(r.data() / "config.txt");
     EXPECT_NE(config.find("show_black_line 0\n"), std::string::npos) << config;
-    GameRun next = run_game("black-line-2", "--room 1 1", "0 move 600 470\n" + snap(ROOM_OPEN, "line-config.tga"),
-                            config);
+    GameRun next = run_game("black-line-2", "--room 1 1",
+                            "0 move 600 470\n" + snap(ROOM_OPEN, "line-config.tga"), config);
     ASSERT_EQ(next.status, 0) << next.out();
     Picture p("line-config.tga");
     ASSERT_TRUE(p.bmp);

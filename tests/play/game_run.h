@@ -53,9 +53,10 @@ inline GameRun run_game(const std::string &name, const std::string &args, const 
     std::ofstream(script_path) << script;
     // The time limit turns a game that never leaves into a failure instead of a stuck run.
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
-                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ./quillmoor " +
-                      args + " --script '" + script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() +
-                      "' 2>&1";
+                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy "
+                      "SDL_AUDIODRIVER=dummy timeout 120 ./quillmoor " +
+                      args + " --script '" + script_path.string() + "' --timedemo > '" +
+                      (r.home / "out.txt").string() + "' 2>&1";
     int s = std::system(cmd.c_str());
     r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     std::string out = r.out();
@@ -111,12 +112,14 @@ inline int drags_for(const std::string &entries, int frame, std::string &script)
         if (entries[i] != 'M') break;
         int x = hex(entries[i + 1]) * 32 + 16, y = hex(entries[i + 2]) * 32 + 16;
         int tx = hex(entries[i + 3]) * 32 + 16, ty = hex(entries[i + 4]) * 32 + 16;
-        script += std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script +=
+            std::to_string(frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
         script += std::to_string(++frame) + " down\n";
         while (x != tx || y != ty) {
             if (x != tx) x += x < tx ? std::min(8, tx - x) : -std::min(8, x - tx);
             else y += y < ty ? std::min(8, ty - y) : -std::min(8, y - ty);
-            script += std::to_string(++frame) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            script += std::to_string(++frame) + " move " + std::to_string(x) + " " +
+                      std::to_string(y) + "\n";
         }
         script += std::to_string(++frame) + " up\n";
         frame += 2;
@@ -173,7 +176,8 @@ inline double changed(const Picture &a, const Picture &b, int x1, int y1, int x2
 {
     int n = 0, d = 0;
     for (int y = y1; y < y2; y++)
-        for (int x = x1; x < x2; x++, n++) d += ruko_getpixel(a.bmp, x, y) != ruko_getpixel(b.bmp, x, y);
+        for (int x = x1; x < x2; x++, n++)
+            d += ruko_getpixel(a.bmp, x, y) != ruko_getpixel(b.bmp, x, y);
     return n ? double(d) / n : 0;
 }
 
@@ -207,7 +211,8 @@ inline Stats easy_stats(const GameRun &r)
     Stats s;
     std::vector<std::string> l = lines_of(read_file(r.data() / "player1.txt"));
     if (l.size() > 120)
-        std::sscanf(l[120].c_str(), "%d %d %d %d %d", &s.moves, &s.undos, &s.restarts, &s.seconds, &s.eaten);
+        std::sscanf(l[120].c_str(), "%d %d %d %d %d", &s.moves, &s.undos, &s.restarts, &s.seconds,
+                    &s.eaten);
     return s;
 }
 

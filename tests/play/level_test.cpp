@@ -40,7 +40,9 @@ TEST(Level, SolveTheFirstRoomWithTheMouse)
     ASSERT_GE(l.size(), 121u);
     EXPECT_EQ(l[0], solution);
     int moves = 0, undos = 0, restarts = 0, seconds = 0, eaten = 0;
-    ASSERT_EQ(std::sscanf(l[120].c_str(), "%d %d %d %d %d", &moves, &undos, &restarts, &seconds, &eaten), 5);
+    ASSERT_EQ(
+        std::sscanf(l[120].c_str(), "%d %d %d %d %d", &moves, &undos, &restarts, &seconds, &eaten),
+        5);
     EXPECT_GE(moves, 1);
     EXPECT_GE(eaten, 1);
 }
@@ -56,14 +58,16 @@ TEST(Level, LeavingAsksFirstUnlessEscape)
         // The leave button (500, 260) of an unsolved room asks first.
         {"leave button", "+0 move 560 270\n+10 down\n+2 up\n", true},
         // Yes (500, 290) after the leave button leaves.
-        {"leave and yes", "+0 move 560 270\n+10 down\n+2 up\n+8 move 520 300\n+2 down\n+2 up\n", false},
+        {"leave and yes", "+0 move 560 270\n+10 down\n+2 up\n+8 move 520 300\n+2 down\n+2 up\n",
+         false},
         // Escape leaves at once.
         {"escape", "+10 key 27\n+1 keyup 27\n", false},
         // Space leaves only a solved room.
         {"space", "+10 key 32\n+1 keyup 32\n", true},
     };
     for (const Case &c : cases) {
-        std::string script = std::to_string(ROOM_OPEN) + " move 300 300\n" + c.events + "+600 snap last.tga\n";
+        std::string script =
+            std::to_string(ROOM_OPEN) + " move 300 300\n" + c.events + "+600 snap last.tga\n";
         GameRun r = run_game("leave", "--room 1 1", script);
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.frames > ROOM_OPEN + 600, c.stays) << c.name << ": " << r.frames << " frames";
@@ -73,8 +77,10 @@ TEST(Level, LeavingAsksFirstUnlessEscape)
 
 TEST(Level, ScreenshotsAreNumbered)
 {
-    GameRun r = run_game("shots", "--room 1 1",
-                         std::to_string(ROOM_OPEN) + " key 112\n+1 keyup 112\n+10 key 112\n+1 keyup 112\n+10 key 112\n+10 keyup 112\n");
+    GameRun r = run_game(
+        "shots", "--room 1 1",
+        std::to_string(ROOM_OPEN) +
+            " key 112\n+1 keyup 112\n+10 key 112\n+1 keyup 112\n+10 key 112\n+10 keyup 112\n");
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(fs::exists(r.home / "Desktop" / "Quillmoor Easy 1.tga"));
     EXPECT_TRUE(fs::exists(r.home / "Desktop" / "Quillmoor Easy 1 (2).tga"));

@@ -30,7 +30,8 @@ void defaults()
 
 Settings current()
 {
-    return {current_set, current_player, show_black_line, language_code, button_room[0], button_room[14], loadsave_path};
+    return {current_set,    current_player,  show_black_line, language_code,
+            button_room[0], button_room[14], loadsave_path};
 }
 
 TEST(Settings, LinesAreReadClampedAndCut)
@@ -87,19 +88,24 @@ TEST(Settings, WrittenBackByTheGame)
     GameRun fresh = run_game("settings-fresh", "--room 1 1", "0 move 600 470\n+60 move 600 460\n");
     ASSERT_EQ(fresh.status, 0) << fresh.out();
     std::string written = read_file(fresh.data() / "config.txt");
-    for (const char *line : {"\ncurrent_set 0\n", "\ncurrent_player 0\n", "\nbutton_room 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n",
-                             "\nshow_black_line 1\n", "\nlanguage en\n", "\nsound_volume 256", "\nmusic_volume 192"})
+    for (const char *line :
+         {"\ncurrent_set 0\n", "\ncurrent_player 0\n",
+          "\nbutton_room 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n", "\nshow_black_line 1\n",
+          "\nlanguage en\n", "\nsound_volume 256", "\nmusic_volume 192"})
         EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
-    EXPECT_NE(fresh.log().find("brix_init_config: Setting default configuration.\n"), std::string::npos);
+    EXPECT_NE(fresh.log().find("brix_init_config: Setting default configuration.\n"),
+              std::string::npos);
 
-    GameRun odd = run_game("settings-odd", "--room 1 1", "0 move 600 470\n+60 move 600 460\n",
-                           "current_set 7\ncurrent_player -3\nlanguage it\npath /home/someone/rooms/castle.txt\n"
-                           "button_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
+    GameRun odd = run_game(
+        "settings-odd", "--room 1 1", "0 move 600 470\n+60 move 600 460\n",
+        "current_set 7\ncurrent_player -3\nlanguage it\npath /home/someone/rooms/castle.txt\n"
+        "button_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
     ASSERT_EQ(odd.status, 0) << odd.out();
     written = read_file(odd.data() / "config.txt");
     // (The room given on the command line sets current_set, so the file's 7 is not seen here.)
-    for (const char *line : {"\ncurrent_player 0\n", "\nlanguage it\n", "\npath /home/someone/rooms/\n",
-                             "\nbutton_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n"})
+    for (const char *line :
+         {"\ncurrent_player 0\n", "\nlanguage it\n", "\npath /home/someone/rooms/\n",
+          "\nbutton_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n"})
         EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
     EXPECT_EQ(odd.log().find("brix_init_config"), std::string::npos);
 }
@@ -145,9 +151,11 @@ bool nearest(const uint8_t *pal, int c, int r, int g, int b)
 
 TEST_F(Colours, DerivedPalettes)
 {
-    const uint8_t *p1 = stored_palette(1), *p2 = stored_palette(2), *p3s = stored_palette(3), *p5 = stored_palette(5);
+    const uint8_t *p1 = stored_palette(1), *p2 = stored_palette(2), *p3s = stored_palette(3),
+                  *p5 = stored_palette(5);
     ASSERT_TRUE(p1 && p2 && p3s && p5);
-    const uint8_t *p3 = game_palette(3), *p6 = game_palette(6), *p7 = game_palette(7), *p8 = game_palette(8);
+    const uint8_t *p3 = game_palette(3), *p6 = game_palette(6), *p7 = game_palette(7),
+                  *p8 = game_palette(8);
     for (int i = 0; i < 256; i++)
         for (int c = 0; c < 3; c++) {
             int k = i * 3 + c;
@@ -177,12 +185,15 @@ TEST_F(Colours, DarkeningTablesPickTheNearestOfTheirHalf)
             const uint8_t *src = i < 128 ? lower : upper;
             int r = src[i * 3], g = src[i * 3 + 1], b = src[i * 3 + 2];
             if (i < 252) {
-                EXPECT_TRUE(nearest(src, dark_col[i], 3 * r / 4, 3 * g / 4, 3 * b / 4)) << c.what << " dark_col " << i;
+                EXPECT_TRUE(nearest(src, dark_col[i], 3 * r / 4, 3 * g / 4, 3 * b / 4))
+                    << c.what << " dark_col " << i;
             } else {
                 EXPECT_EQ(dark_col[i], i) << c.what << ": colours 252 to 255 keep themselves";
             }
-            EXPECT_TRUE(nearest(src, dark_col2[i], 5 * r / 6, 5 * g / 6, 5 * b / 6)) << c.what << " dark_col2 " << i;
-            EXPECT_TRUE(nearest(src, dark_col3[i], r / 2, g / 2, b / 2)) << c.what << " dark_col3 " << i;
+            EXPECT_TRUE(nearest(src, dark_col2[i], 5 * r / 6, 5 * g / 6, 5 * b / 6))
+                << c.what << " dark_col2 " << i;
+            EXPECT_TRUE(nearest(src, dark_col3[i], r / 2, g / 2, b / 2))
+                << c.what << " dark_col3 " << i;
         }
     }
     gfx_calculate_dark_col(game_palette(3));
@@ -274,12 +285,18 @@ TEST_F(Colours, ShrinkToThreeQuarters)
                 // columns likewise by o mod 3.
                 int jr = r % 3, jc = o % 3;
                 auto at = [&](int row, int col) { return c[(k.by_row ? row : col) % 4]; };
-                auto row_mix = [&](int row) { return jc < 2 ? at(row, jc) : mix(at(row, 2), at(row, 3)); };
-                int want = jr < 2 ? row_mix(jr) : jc < 2 ? mix(at(2, jc), at(3, jc)) : mix(row_mix(2), row_mix(3));
+                auto row_mix = [&](int row) {
+                    return jc < 2 ? at(row, jc) : mix(at(row, 2), at(row, 3));
+                };
+                int want = jr < 2   ? row_mix(jr)
+                           : jc < 2 ? mix(at(2, jc), at(3, jc))
+                                    : mix(row_mix(2), row_mix(3));
                 ASSERT_EQ(b.at(o, r), want) << k.what << " at " << o << "," << r;
             }
-        EXPECT_EQ(b.at(400, 10), c[(k.by_row ? 10 : 400) % 4]) << k.what << ": right of the result is untouched";
-        EXPECT_EQ(b.at(10, 400), c[(k.by_row ? 400 : 10) % 4]) << k.what << ": below the result is untouched";
+        EXPECT_EQ(b.at(400, 10), c[(k.by_row ? 10 : 400) % 4])
+            << k.what << ": right of the result is untouched";
+        EXPECT_EQ(b.at(10, 400), c[(k.by_row ? 400 : 10) % 4])
+            << k.what << ": below the result is untouched";
     }
 }
 

@@ -131,9 +131,7 @@ TEST_F(Solved, TheShorterSolutionIsKept)
         ASSERT_TRUE(player_solution[7]);
         EXPECT_EQ(std::strcmp(player_solution[7], "old") != 0, c.replaced)
             << "best " << c.old_best << ", solved in " << c.moves;
-        if (c.replaced) {
-            EXPECT_EQ(rec_count_moves(player_solution[7]), c.moves);
-        }
+        if (c.replaced) { EXPECT_EQ(rec_count_moves(player_solution[7]), c.moves); }
     }
 }
 

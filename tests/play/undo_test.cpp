@@ -1,4 +1,5 @@
-// Undo, redo and restart in level play by buttons, keys and the right mouse button, driven by scripts.
+// Undo, redo and restart in level play by buttons, keys and the right mouse button, driven by
+// scripts.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -59,7 +60,8 @@ constexpr int RESTART_YES_X = 529, RESTART_YES_Y = 190; // in the restart confir
 
 // After k moves the piece stands on cell k of the walk and on none of its other cells.
 // The start snapshot shows those cells as plain floor, so a changed cell holds the piece.
-void expect_piece_after(const Walk &w, const Picture &start, const Picture &now, int k, const std::string &what)
+void expect_piece_after(const Walk &w, const Picture &start, const Picture &now, int k,
+                        const std::string &what)
 {
     for (int j = 1; j <= 4; j++) {
         double d = cell_changed(start, now, w.at[j][0], w.at[j][1]);
@@ -139,8 +141,8 @@ TEST(Undo, TypedKeysAndArrows)
         int piece_after;
     };
     const Step steps[] = {
-        {"u", 'u', 3},       {"Backspace", 8, 2}, {"Left arrow", 276, 1},
-        {"U", 'U', 2},       {"Return", 13, 3},   {"Right arrow", 275, 4},
+        {"u", 'u', 3}, {"Backspace", 8, 2}, {"Left arrow", 276, 1},
+        {"U", 'U', 2}, {"Return", 13, 3},   {"Right arrow", 275, 4},
     };
     for (size_t i = 0; i < std::size(steps); i++) {
         f = tap(steps[i].key, f, script);
@@ -202,7 +204,8 @@ TEST(Undo, HeldControlZRepeatsOnItsSchedule)
         int piece_after;
     };
     const Shot shots[] = {{1, 3}, {33, 3}, {36, 2}, {38, 2}, {45, 0}};
-    for (const Shot &s : shots) script += snap(z + s.frame, "uz-" + std::to_string(s.frame) + ".tga");
+    for (const Shot &s : shots)
+        script += snap(z + s.frame, "uz-" + std::to_string(s.frame) + ".tga");
     const int y = z + 50;
     script += std::to_string(y) + " keyup 122\n" + std::to_string(y + 2) + " key 121\n";
     script += snap(y + 4, "uz-redo.tga");
@@ -215,7 +218,8 @@ TEST(Undo, HeldControlZRepeatsOnItsSchedule)
     for (const Shot &s : shots) {
         Picture p("uz-" + std::to_string(s.frame) + ".tga");
         ASSERT_TRUE(p.bmp);
-        expect_piece_after(w, start, p, s.piece_after, "Control-Z held for " + std::to_string(s.frame) + " frames");
+        expect_piece_after(w, start, p, s.piece_after,
+                           "Control-Z held for " + std::to_string(s.frame) + " frames");
     }
     Picture redo("uz-redo.tga");
     ASSERT_TRUE(redo.bmp);
@@ -252,9 +256,12 @@ TEST(Undo, UndoingTheSolutionResetsTheCelebration)
     } banner{"banner", 200, 215, 440, 265}, button{"continue button", 262, 422, 378, 438};
     for (const Area &a : {banner, button}) {
         EXPECT_GT(changed(start, solved, a.x1, a.y1, a.x2, a.y2), 0.3) << a.what << " when solved";
-        EXPECT_LT(changed(start, undone, a.x1, a.y1, a.x2, a.y2), 0.1) << a.what << " after the undo";
-        EXPECT_LT(changed(start, early, a.x1, a.y1, a.x2, a.y2), 0.1) << a.what << " soon after solving again";
-        EXPECT_GT(changed(start, again, a.x1, a.y1, a.x2, a.y2), 0.3) << a.what << " when solved again";
+        EXPECT_LT(changed(start, undone, a.x1, a.y1, a.x2, a.y2), 0.1)
+            << a.what << " after the undo";
+        EXPECT_LT(changed(start, early, a.x1, a.y1, a.x2, a.y2), 0.1)
+            << a.what << " soon after solving again";
+        EXPECT_GT(changed(start, again, a.x1, a.y1, a.x2, a.y2), 0.3)
+            << a.what << " when solved again";
     }
     // The best solution is kept, and the undo counted.
     std::vector<std::string> l = lines_of(read_file(r.data() / "player1.txt"));

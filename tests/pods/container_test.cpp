@@ -12,8 +12,14 @@
 
 namespace {
 
-int item_value(int i) { return 1000 + i; }
-void *as_item(intptr_t v) { return (void *)v; }
+int item_value(int i)
+{
+    return 1000 + i;
+}
+void *as_item(intptr_t v)
+{
+    return (void *)v;
+}
 
 // order and where are inverse permutations, and exactly the used slots sit below count.
 void expect_consistent(const cpod *pod, const std::set<int> &used)
@@ -40,20 +46,17 @@ TEST(Container, AddsTakeSlotsInOrderAndGrowByHalfPlusEight)
     std::vector<int> seen{0, 8};
     for (int i = 3; i < 66; i++) {
         ASSERT_EQ(cpod_add_item(pod, CPOD_VALUE, as_item(item_value(i))), i);
-        if (pod->capacity != seen.back())
-            seen.push_back(pod->capacity);
+        if (pod->capacity != seen.back()) seen.push_back(pod->capacity);
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 8, 20, 38, 65, 105}));
-    for (int i = 0; i < 66; i++)
-        EXPECT_EQ(cpod_get_item(pod, i, 0), as_item(item_value(i)));
+    for (int i = 0; i < 66; i++) EXPECT_EQ(cpod_get_item(pod, i, 0), as_item(item_value(i)));
     ruko_destroy_pod(pod);
 }
 
 TEST(Container, DeleteMovesTheLastSlotIntoTheHoleAndTheHoleIsReusedFirst)
 {
     cpod *pod = ruko_create_pod(0);
-    for (int i = 0; i < 3; i++)
-        cpod_add_item(pod, CPOD_VALUE, as_item(item_value(i)));
+    for (int i = 0; i < 3; i++) cpod_add_item(pod, CPOD_VALUE, as_item(item_value(i)));
     cpod_delete_item(pod, 0);
     EXPECT_EQ(pod->count, 2);
     EXPECT_EQ(pod->order[0], 2);
@@ -80,10 +83,15 @@ TEST(Container, GetItemChecksIndexAndType)
     cpod *pod = ruko_create_pod(4);
     cpod_add_item(pod, CPOD_VALUE, as_item(11));
     cpod_add_item(pod, 150, as_item(22));
-    struct Case { int index, type; void *want; } cases[] = {
-        {0, 0, as_item(11)},   {0, CPOD_VALUE, as_item(11)}, {0, CPOD_BITMAP, nullptr},
-        {1, 150, as_item(22)}, {1, 151, nullptr},            {1, 0, as_item(22)},
-        {2, 0, nullptr},       {-1, 0, nullptr},             {3, 0, nullptr},
+    struct Case {
+        int index, type;
+        void *want;
+    } cases[] = {
+        {0, 0, as_item(11)},       {0, CPOD_VALUE, as_item(11)},
+        {0, CPOD_BITMAP, nullptr}, {1, 150, as_item(22)},
+        {1, 151, nullptr},         {1, 0, as_item(22)},
+        {2, 0, nullptr},           {-1, 0, nullptr},
+        {3, 0, nullptr},
     };
     for (const Case &c : cases)
         EXPECT_EQ(cpod_get_item(pod, c.index, c.type), c.want) << c.index << "/" << c.type;
@@ -102,8 +110,8 @@ TEST(Container, RandomOperationsKeepThePermutationAndMatchAReferenceSet)
         int op = (int)(rng() % 10);
         if (op < 6 || used.empty()) {
             intptr_t v = 1 + step;
-            int slot = (op == 0) ? cpod_get_free_item(pod)
-                                 : cpod_add_item(pod, CPOD_VALUE, as_item(v));
+            int slot =
+                (op == 0) ? cpod_get_free_item(pod) : cpod_add_item(pod, CPOD_VALUE, as_item(v));
             ASSERT_GE(slot, 0);
             ASSERT_EQ(used.count(slot), 0u) << "a used slot was handed out again";
             // A free slot is always the one at position count - 1 after taking it.
@@ -114,20 +122,15 @@ TEST(Container, RandomOperationsKeepThePermutationAndMatchAReferenceSet)
             auto it = used.begin();
             std::advance(it, rng() % used.size());
             int slot = *it;
-            if (op & 1)
-                cpod_delete_item(pod, slot);
-            else
-                cpod_delete_item_soft(pod, slot);
+            if (op & 1) cpod_delete_item(pod, slot);
+            else cpod_delete_item_soft(pod, slot);
             used.erase(slot);
         }
         expect_consistent(pod, used);
-        if (HasFatalFailure())
-            break;
+        if (HasFatalFailure()) break;
     }
     for (int slot : used) {
-        if (value[slot]) {
-            EXPECT_EQ(pod->items[slot], as_item(value[slot]));
-        }
+        if (value[slot]) { EXPECT_EQ(pod->items[slot], as_item(value[slot])); }
     }
     ruko_destroy_pod(pod);
 }
@@ -148,8 +151,7 @@ TEST(Container, PassFromLastToFirstMayDeleteTheItemItVisits)
         int slot = pod->order[pos];
         int *rec = (int *)pod->items[slot];
         visited.push_back(*rec);
-        if (*rec % 2 == 0)
-            cpod_delete_item(pod, slot);
+        if (*rec % 2 == 0) cpod_delete_item(pod, slot);
     }
     std::sort(visited.begin(), visited.end());
     EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -197,7 +199,10 @@ TEST(Container, PeaPodIsAFixedPoolOfRecords)
 
 namespace {
 std::vector<std::pair<void *, int>> hook_calls;
-void record_hook(void *item, int type) { hook_calls.push_back({item, type}); }
+void record_hook(void *item, int type)
+{
+    hook_calls.push_back({item, type});
+}
 } // namespace
 
 TEST(Container, ReleaseByTypeFreesNestedPodsAndCallsTheHookForUserTypes)
@@ -232,8 +237,8 @@ TEST(Container, ReleaseByTypeFreesNestedPodsAndCallsTheHookForUserTypes)
         EXPECT_EQ(outer->where[i], i);
     }
     std::sort(hook_calls.begin(), hook_calls.end());
-    EXPECT_EQ(hook_calls, (std::vector<std::pair<void *, int>>{{as_item(0x100), 100},
-                                                               {as_item(0x200), 250}}));
+    EXPECT_EQ(hook_calls,
+              (std::vector<std::pair<void *, int>>{{as_item(0x100), 100}, {as_item(0x200), 250}}));
     // Soft deletion never releases.
     hook_calls.clear();
     cpod_add_item(outer, 300, as_item(0x300));
@@ -252,8 +257,7 @@ cpod *hook_pod;
 void self_freeing_hook(void *item, int)
 {
     for (int s = 0; s < hook_pod->capacity; s++)
-        if (hook_pod->types[s] && hook_pod->items[s] == item)
-            cpod_delete_item_soft(hook_pod, s);
+        if (hook_pod->types[s] && hook_pod->items[s] == item) cpod_delete_item_soft(hook_pod, s);
 }
 } // namespace
 
@@ -261,8 +265,7 @@ TEST(Container, ReleaseThatFreesItsOwnSlotIsNotFreedTwice)
 {
     hook_pod = ruko_create_pod(0);
     ruko_set_destroy_item_func(self_freeing_hook);
-    for (int i = 0; i < 4; i++)
-        cpod_add_item(hook_pod, CPOD_USER, as_item(0x10 + i));
+    for (int i = 0; i < 4; i++) cpod_add_item(hook_pod, CPOD_USER, as_item(0x10 + i));
     cpod_delete_item(hook_pod, 1);
     std::set<int> used{0, 2, 3};
     expect_consistent(hook_pod, used);
@@ -276,17 +279,14 @@ TEST(Container, PodSetInitAndClear)
 {
     int before = ruko_items_created;
     cpod_set set;
-    for (auto &p : set)
-        p = (cpod *)0x1; // garbage that init must overwrite without touching
+    for (auto &p : set) p = (cpod *)0x1; // garbage that init must overwrite without touching
     cpod_set_init(set);
-    for (auto *p : set)
-        EXPECT_EQ(p, nullptr);
+    for (auto *p : set) EXPECT_EQ(p, nullptr);
     set[0] = ruko_create_pod(0);
     set[255] = ruko_create_pea_pod(3, 4);
     cpod_add_item(set[0], CPOD_MEMORY, malloc(8));
     cpod_set_clear(set);
-    for (auto *p : set)
-        EXPECT_EQ(p, nullptr);
+    for (auto *p : set) EXPECT_EQ(p, nullptr);
     EXPECT_EQ(ruko_items_created, before);
 }
 
@@ -297,7 +297,9 @@ TEST(Container, BadAddsAreLoggedAndStoredAllTheSame)
     EXPECT_EQ(cpod_add_item(pod, CPOD_NONE, as_item(5)), 0);
     EXPECT_EQ(cpod_add_item(pod, CPOD_VALUE, nullptr), 1);
     EXPECT_EQ(pod->count, 2);
-    EXPECT_EQ(log.text(), "\nAssertion failed: Bad cpod_add_item type\n\nAssertion failed: Bad cpod_add_item\n");
+    EXPECT_EQ(
+        log.text(),
+        "\nAssertion failed: Bad cpod_add_item type\n\nAssertion failed: Bad cpod_add_item\n");
     // The slot stored with type 0 cannot be deleted, so it is still counted at the end.
     ruko_destroy_pod(pod);
     EXPECT_EQ(log.count("ruko_destroy_pod: cpod->items != 0\n"), 1);

@@ -31,8 +31,8 @@ std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t> &raw)
 
 struct DamageCase {
     const char *name;
-    const char *chunk;                 // the id the log line must name
-    std::function<void(Bytes &)> bad;  // appends the damaged chunk
+    const char *chunk;                // the id the log line must name
+    std::function<void(Bytes &)> bad; // appends the damaged chunk
     // A chunk cut short is only damaged when nothing follows it: inside a longer stream
     // its reads simply go on into the next chunk's bytes.
     bool at_end = false;
@@ -42,7 +42,9 @@ const std::vector<DamageCase> &damage_cases()
 {
     static const std::vector<DamageCase> cases = {
         {"bitmap pixels beyond the stream", "CBMP",
-         [](Bytes &b) { b.id("CBMP").i32(20 + 10000).i32(100).i32(100).i32(8).i32(0).i32(0).zeros(10); }},
+         [](Bytes &b) {
+             b.id("CBMP").i32(20 + 10000).i32(100).i32(100).i32(8).i32(0).i32(0).zeros(10);
+         }},
         {"bitmap negative width", "CBMP",
          [](Bytes &b) { b.id("CBMP").i32(20).i32(-4).i32(2).i32(8).i32(0).i32(0).zeros(16); }},
         {"bitmap depth 12", "CBMP",
@@ -50,7 +52,9 @@ const std::vector<DamageCase> &damage_cases()
         {"bitmap of 40000 x 40000", "CBMP",
          [](Bytes &b) { b.id("CBMP").i32(20).i32(40000).i32(40000).i32(8).i32(0).i32(0); }},
         {"compressed bitmap block beyond the stream", "cBMP",
-         [](Bytes &b) { b.id("cBMP").i32(24).i32(2).i32(2).i32(8).i32(0).i32(0).i32(5000).zeros(20); }},
+         [](Bytes &b) {
+             b.id("cBMP").i32(24).i32(2).i32(2).i32(8).i32(0).i32(0).i32(5000).zeros(20);
+         }},
         {"compressed bitmap negative block", "cBMP",
          [](Bytes &b) { b.id("cBMP").i32(24).i32(2).i32(2).i32(8).i32(0).i32(0).i32(-1); }},
         {"compressed bitmap that inflates past its pixels", "cBMP",
@@ -60,7 +64,9 @@ const std::vector<DamageCase> &damage_cases()
              b.raw(z.data(), z.size());
          }},
         {"compressed bitmap claiming far more than deflate can give", "cBMP",
-         [](Bytes &b) { b.id("cBMP").i32(20).i32(2000).i32(2000).i32(8).i32(0).i32(0).i32(10).zeros(10); }},
+         [](Bytes &b) {
+             b.id("cBMP").i32(20).i32(2000).i32(2000).i32(8).i32(0).i32(0).i32(10).zeros(10);
+         }},
         {"voxel map beyond the stream", "CVMP",
          [](Bytes &b) { b.id("CVMP").i32(20).i32(50).i32(50).i32(50).i32(0).i32(0).zeros(30); }},
         {"compressed voxel map that inflates past its voxels", "cVMP",
@@ -72,20 +78,32 @@ const std::vector<DamageCase> &damage_cases()
         {"palette cut short", "CPAL", [](Bytes &b) { b.id("CPAL").i32(768).zeros(700); }, true},
         {"material cut short", "CMAT", [](Bytes &b) { b.id("CMAT").i32(96).zeros(50); }, true},
         {"sound samples beyond the stream", "CSND",
-         [](Bytes &b) { b.id("CSND").i32(24 + 2000000).i32(1000000).i32(16).i32(22050).i32(0).zeros(8).zeros(100); }},
+         [](Bytes &b) {
+             b.id("CSND")
+                 .i32(24 + 2000000)
+                 .i32(1000000)
+                 .i32(16)
+                 .i32(22050)
+                 .i32(0)
+                 .zeros(8)
+                 .zeros(100);
+         }},
         {"sound of 12 bits", "CSND",
          [](Bytes &b) { b.id("CSND").i32(30).i32(4).i32(12).i32(22050).i32(0).zeros(8).zeros(6); }},
         {"sound negative count", "CSND",
          [](Bytes &b) { b.id("CSND").i32(24).i32(-5).i32(16).i32(22050).i32(0).zeros(8); }},
         {"file size beyond the stream", "CFIL",
          [](Bytes &b) { b.id("CFIL").i32(0).i32(1 << 30).text("big", 64).zeros(10); }},
-        {"file negative size", "CFIL", [](Bytes &b) { b.id("CFIL").i32(0).i32(-1).text("neg", 64); }},
+        {"file negative size", "CFIL",
+         [](Bytes &b) { b.id("CFIL").i32(0).i32(-1).text("neg", 64); }},
         {"model vertex count beyond the stream", "CMOD",
          [](Bytes &b) { b.id("CMOD").i32(0).i32(1 << 28).i32(0).i32(0).zeros(24); }},
         {"model negative polygon size", "CMOD",
          [](Bytes &b) { b.id("CMOD").i32(0).i32(0).i32(1).i32(0).i16(-3).i16(0).i16(0); }},
         {"model polygon beyond the stream", "CMOD",
-         [](Bytes &b) { b.id("CMOD").i32(0).i32(0).i32(1).i32(0).i16(30000).i16(0).i16(0).zeros(24); }},
+         [](Bytes &b) {
+             b.id("CMOD").i32(0).i32(0).i32(1).i32(0).i16(30000).i16(0).i16(0).zeros(24);
+         }},
         {"model bone links beyond the stream", "CMOD",
          [](Bytes &b) { b.id("CMOD").i32(0).i32(2).i32(0).i32(1).zeros(24).zeros(8); }, true},
         {"model negative bone count", "CMOD",
@@ -95,12 +113,30 @@ const std::vector<DamageCase> &damage_cases()
         {"animation extra channels beyond the stream", "CANI",
          [](Bytes &b) {
              b.id("CANI").i32(0).i32(1).zeros(28);
-             b.text("a", 32).text("b", 32).i32(0).i32(0).i32(0).i32(0).i32(1 << 29).i32(0).zeros(12).zeros(16);
+             b.text("a", 32)
+                 .text("b", 32)
+                 .i32(0)
+                 .i32(0)
+                 .i32(0)
+                 .i32(0)
+                 .i32(1 << 29)
+                 .i32(0)
+                 .zeros(12)
+                 .zeros(16);
          }},
         {"animation negative extra channels", "CANI",
          [](Bytes &b) {
              b.id("CANI").i32(0).i32(1).zeros(28);
-             b.text("a", 32).text("b", 32).i32(0).i32(0).i32(0).i32(0).i32(-2).i32(0).zeros(12).zeros(16);
+             b.text("a", 32)
+                 .text("b", 32)
+                 .i32(0)
+                 .i32(0)
+                 .i32(0)
+                 .i32(0)
+                 .i32(-2)
+                 .i32(0)
+                 .zeros(12)
+                 .zeros(16);
          }},
         {"animation channel states beyond the stream", "CANI",
          [](Bytes &b) {
@@ -112,13 +148,20 @@ const std::vector<DamageCase> &damage_cases()
         {"patch of negative nodes", "CSYN",
          [](Bytes &b) { b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(-1); }},
         {"patch node name of 65 bytes", "CSYN",
-         [](Bytes &b) { b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(1).zeros(16).i32(65).zeros(100); }},
+         [](Bytes &b) {
+             b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(1).zeros(16).i32(65).zeros(100);
+         }},
         {"patch node of 9 entries", "CSYN",
-         [](Bytes &b) { b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(1).zeros(16).i32(0).i32(9).zeros(120); }},
+         [](Bytes &b) {
+             b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(1).zeros(16).i32(0).i32(9).zeros(
+                 120);
+         }},
         {"patch cut short", "CSYN",
          [](Bytes &b) { b.id("CSYN").i32(0).i32(1).i32(2).i32(1).i32(0).i32(16).zeros(30); }, true},
-        {"unknown chunk with negative length", "WHAT", [](Bytes &b) { b.id("WHAT").i32(-8).zeros(8); }},
-        {"unknown chunk longer than the stream", "WHAT", [](Bytes &b) { b.id("WHAT").i32(100000).zeros(8); }},
+        {"unknown chunk with negative length", "WHAT",
+         [](Bytes &b) { b.id("WHAT").i32(-8).zeros(8); }},
+        {"unknown chunk longer than the stream", "WHAT",
+         [](Bytes &b) { b.id("WHAT").i32(100000).zeros(8); }},
         {"chunk header cut short", "CPAL", [](Bytes &b) { b.id("CPAL").raw("\x01\x02", 2); }, true},
     };
     return cases;
@@ -129,8 +172,7 @@ class PodDamage : public ::testing::TestWithParam<DamageCase> {};
 std::string case_name(const ::testing::TestParamInfo<DamageCase> &info)
 {
     std::string s;
-    for (const char *p = info.param.name; *p; p++)
-        s += isalnum((unsigned char)*p) ? *p : '_';
+    for (const char *p = info.param.name; *p; p++) s += isalnum((unsigned char)*p) ? *p : '_';
     return s;
 }
 
@@ -143,8 +185,7 @@ TEST_P(PodDamage, ChunkEndsThePodWithOneLogLineAndLeaksNothing)
     Bytes b;
     b.pod_header("hurt", 3).id("CPAL").i32(768).zeros(768);
     c.bad(b);
-    if (!c.at_end)
-        b.id("CPAL").i32(768).zeros(768);  // never reached: the pod ends at the bad chunk
+    if (!c.at_end) b.id("CPAL").i32(768).zeros(768); // never reached: the pod ends at the bad chunk
 
     LogCapture log;
     ruko_file *f = ruko_fopen_memory(b.b.data(), (int32_t)b.size());
@@ -153,7 +194,8 @@ TEST_P(PodDamage, ChunkEndsThePodWithOneLogLineAndLeaksNothing)
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->count, 1);
     EXPECT_NE(cpod_get_item(pod, 0, CPOD_PALETTE), nullptr);
-    EXPECT_EQ(log.count("ruko_load_pod_file: damaged " + std::string(c.chunk) + " chunk"), 1) << log.text();
+    EXPECT_EQ(log.count("ruko_load_pod_file: damaged " + std::string(c.chunk) + " chunk"), 1)
+        << log.text();
     EXPECT_EQ(log.count("damaged"), 1) << log.text();
     ruko_destroy_pod(pod);
     EXPECT_EQ(ruko_items_created, before);
@@ -165,8 +207,7 @@ TEST(PodDamageSet, SetGoesOnWithTheNextPodAfterADamagedOne)
 {
     int before = ruko_items_created;
     for (const DamageCase &c : damage_cases()) {
-        if (c.at_end)
-            continue;
+        if (c.at_end) continue;
         SCOPED_TRACE(c.name);
         Bytes b;
         b.pod_header("zero", 1).id("CPAL").i32(768).zeros(768);
@@ -184,8 +225,7 @@ TEST(PodDamageSet, SetGoesOnWithTheNextPodAfterADamagedOne)
         EXPECT_EQ(set[2], nullptr);
         ASSERT_NE(set[3], nullptr);
         EXPECT_STREQ(set[3]->name, "three");
-        for (int i = 4; i < 256; i++)
-            EXPECT_EQ(set[i], nullptr);
+        for (int i = 4; i < 256; i++) EXPECT_EQ(set[i], nullptr);
         cpod_set_clear(set);
     }
     EXPECT_EQ(ruko_items_created, before);
@@ -215,13 +255,20 @@ TEST(PodDamageSet, DamagedDiskFileIsCheckedAgainstTheFileSize)
 TEST(PodDamageSet, BrokenDeflateStreamKeepsTheBitmapWithWhatItGave)
 {
     std::vector<uint8_t> raw(64);
-    for (int i = 0; i < 64; i++)
-        raw[i] = (uint8_t)(i + 1);
+    for (int i = 0; i < 64; i++) raw[i] = (uint8_t)(i + 1);
     std::vector<uint8_t> z = deflate_bytes(raw);
-    z.resize(z.size() / 2);  // cut in the middle: the inflate fails part way
+    z.resize(z.size() / 2); // cut in the middle: the inflate fails part way
     Bytes b;
     b.pod_header("cut", 2);
-    b.id("cBMP").i32(20 + 64).i32(8).i32(8).i32(8).i32(0).i32(0).i32((int)z.size()).raw(z.data(), z.size());
+    b.id("cBMP")
+        .i32(20 + 64)
+        .i32(8)
+        .i32(8)
+        .i32(8)
+        .i32(0)
+        .i32(0)
+        .i32((int)z.size())
+        .raw(z.data(), z.size());
     b.id("CPAL").i32(768).zeros(768);
 
     LogCapture log;
@@ -234,10 +281,8 @@ TEST(PodDamageSet, BrokenDeflateStreamKeepsTheBitmapWithWhatItGave)
     ASSERT_NE(bmp, nullptr);
     // Whatever was inflated is there, in order; everything after it is still clear.
     int produced = 0;
-    while (produced < 64 && bmp->line[produced / 8][produced % 8] == raw[produced])
-        produced++;
-    for (int i = produced; i < 64; i++)
-        EXPECT_EQ(bmp->line[i / 8][i % 8], 0) << i;
+    while (produced < 64 && bmp->line[produced / 8][produced % 8] == raw[produced]) produced++;
+    for (int i = produced; i < 64; i++) EXPECT_EQ(bmp->line[i / 8][i % 8], 0) << i;
     EXPECT_LT(produced, 64);
     EXPECT_EQ(log.count("complen " + std::to_string(z.size()) + "\n"), 1);
     EXPECT_EQ(log.count("destlen " + std::to_string(produced) + "\n"), 1);

@@ -14,8 +14,7 @@ struct Bytes {
     Bytes &id(const char *s) { return raw(s, 4); }
     Bytes &i32(int32_t v)
     {
-        for (int i = 0; i < 4; i++)
-            b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        for (int i = 0; i < 4; i++) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
         return *this;
     }
     Bytes &i16(int v)
@@ -62,8 +61,7 @@ public:
     ~LogCapture()
     {
         ruko_debug_file = saved_;
-        if (file_)
-            fclose(file_);
+        if (file_) fclose(file_);
     }
     std::string text() const
     {
@@ -80,8 +78,7 @@ public:
     {
         std::string s = text();
         int n = 0;
-        for (size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1))
-            n++;
+        for (size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) n++;
         return n;
     }
 

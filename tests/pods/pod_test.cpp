@@ -83,7 +83,8 @@ TEST(PodLayout, ThirtyTwoBitPixelsAreLittleEndianWords)
     ((uint32_t *)bmp->line[0])[0] = 0x11223344;
     std::vector<uint8_t> got = save_to_bytes(pod);
     ASSERT_EQ(got.size(), 76u + 28u + 4u);
-    EXPECT_EQ(std::vector<uint8_t>(got.end() - 4, got.end()), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
+    EXPECT_EQ(std::vector<uint8_t>(got.end() - 4, got.end()),
+              (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
 
     cpod *back = load_from_bytes(got);
     ASSERT_NE(back, nullptr);
@@ -191,8 +192,7 @@ cpod *pod_of_every_kind()
 
     ruko_bitmap *b8 = ruko_create_bitmap(5, 3, 8);
     for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 5; x++)
-            b8->line[y][x] = (uint8_t)(y * 5 + x + 1);
+        for (int x = 0; x < 5; x++) b8->line[y][x] = (uint8_t)(y * 5 + x + 1);
     b8->flags = 7;
     cpod_add_item(pod, CPOD_BITMAP, b8);
 
@@ -203,28 +203,23 @@ cpod *pod_of_every_kind()
     cpod_add_item(pod, CPOD_BITMAP, b32);
 
     uint8_t *pal = ruko_create_palette();
-    for (int i = 0; i < 768; i++)
-        pal[i] = (uint8_t)(i * 7);
+    for (int i = 0; i < 768; i++) pal[i] = (uint8_t)(i * 7);
     cpod_add_item(pod, CPOD_PALETTE, pal);
 
     ruko_model *m = ruko_create_model(3, 2, 2);
-    for (int i = 0; i < 9; i++)
-        m->verts[i] = -100 + i * 37;
+    for (int i = 0; i < 9; i++) m->verts[i] = -100 + i * 37;
     for (int p = 0; p < 2; p++) {
         m->polys[p].nverts = (int16_t)(p + 2);
         m->polys[p].attr[0] = (int16_t)(10 + p);
         m->polys[p].attr[1] = (int16_t)-p;
         m->polys[p].corners = (int32_t *)calloc((size_t)(p + 2) * 3, sizeof(int32_t));
-        for (int c = 0; c < (p + 2) * 3; c++)
-            m->polys[p].corners[c] = c * 1000 + p;
+        for (int c = 0; c < (p + 2) * 3; c++) m->polys[p].corners[c] = c * 1000 + p;
     }
-    for (int v = 0; v < 3; v++)
-        m->bone_links[v] = {{(uint16_t)(v % 2), 1}, v * -5};
+    for (int v = 0; v < 3; v++) m->bone_links[v] = {{(uint16_t)(v % 2), 1}, v * -5};
     cpod_add_item(pod, CPOD_MODEL, m);
 
     ruko_material *mat = ruko_create_material();
-    for (int i = 0; i < 96; i++)
-        mat->data[i] = (uint8_t)(255 - i);
+    for (int i = 0; i < 96; i++) mat->data[i] = (uint8_t)(255 - i);
     cpod_add_item(pod, CPOD_MATERIAL, mat);
 
     ruko_anim *a = ruko_create_anim(1);
@@ -233,8 +228,7 @@ cpod *pod_of_every_kind()
     ruko_anim_actor &act = a->actors[0];
     strcpy(act.name, "logo");
     strcpy(act.name2, "bone");
-    for (int i = 0; i < 6; i++)
-        act.fields[i] = i * 11;
+    for (int i = 0; i < 6; i++) act.fields[i] = i * 11;
     act.fields[4] = 1;
     act.nchannels = 5;
     act.channels = (ruko_anim_channel *)calloc(5, sizeof(ruko_anim_channel));
@@ -245,8 +239,7 @@ cpod *pod_of_every_kind()
         ch.states = (int32_t *)calloc((size_t)ch.nstates * ch.state_words + 1, 4);
         ch.values_a = (int32_t *)calloc((size_t)ch.nstates + 1, 4);
         ch.values_b = (int32_t *)calloc((size_t)ch.nstates + 1, 4);
-        for (int s = 0; s < ch.nstates * ch.state_words; s++)
-            ch.states[s] = c * 100 + s;
+        for (int s = 0; s < ch.nstates * ch.state_words; s++) ch.states[s] = c * 100 + s;
         for (int s = 0; s < ch.nstates; s++) {
             ch.values_a[s] = s + 5;
             ch.values_b[s] = -s - 5;
@@ -266,8 +259,7 @@ cpod *pod_of_every_kind()
     cpod_add_item(pod, CPOD_SOUND, s8);
 
     ruko_voxmap *vox = ruko_create_voxmap(2, 3, 4);
-    for (int i = 0; i < 24; i++)
-        vox->data[i] = (uint8_t)(i * 3);
+    for (int i = 0; i < 24; i++) vox->data[i] = (uint8_t)(i * 3);
     vox->flags = 9;
     cpod_add_item(pod, CPOD_VOXMAP, vox);
 
@@ -277,14 +269,12 @@ cpod *pod_of_every_kind()
     syn->nnodes = RUKO_SYNTH_NODES;
     for (int n = 0; n < RUKO_SYNTH_NODES; n++) {
         ruko_synth_node &node = syn->nodes[n];
-        for (int i = 0; i < 4; i++)
-            node.fields[i] = n * 10 + i;
+        for (int i = 0; i < 4; i++) node.fields[i] = n * 10 + i;
         snprintf(node.name, sizeof node.name, "node%d", n);
         node.name_len = (int)strlen(node.name);
         node.nentries = RUKO_SYNTH_ENTRIES;
         for (int e = 0; e < RUKO_SYNTH_ENTRIES; e++)
-            for (int k = 0; k < 3; k++)
-                node.entries[e][k] = n * 100 + e * 3 + k;
+            for (int k = 0; k < 3; k++) node.entries[e][k] = n * 100 + e * 3 + k;
     }
     cpod_add_item(pod, CPOD_SYNTH, syn);
 
@@ -330,7 +320,9 @@ void expect_same_pod(cpod *a, cpod *b)
                 ASSERT_EQ(p->polys[k].nverts, q->polys[k].nverts);
                 EXPECT_EQ(p->polys[k].attr[0], q->polys[k].attr[0]);
                 EXPECT_EQ(p->polys[k].attr[1], q->polys[k].attr[1]);
-                EXPECT_EQ(memcmp(p->polys[k].corners, q->polys[k].corners, (size_t)p->polys[k].nverts * 12), 0);
+                EXPECT_EQ(memcmp(p->polys[k].corners, q->polys[k].corners,
+                                 (size_t)p->polys[k].nverts * 12),
+                          0);
             }
             for (int v = 0; v < p->nverts; v++) {
                 EXPECT_EQ(p->bone_links[v].bone[0], q->bone_links[v].bone[0]);
@@ -503,7 +495,7 @@ TEST(PodRecords, AnimationsOfVersionZeroPodsAreSkippedToTheNextLabel)
 {
     Bytes b;
     b.pod_header("old", 2, 0);
-    b.id("CANI").i32(0).i32(3).i32(1).i32(2).raw("CPODCNOP", 8).i32(5);  // junk, no item id
+    b.id("CANI").i32(0).i32(3).i32(1).i32(2).raw("CPODCNOP", 8).i32(5); // junk, no item id
     b.id("CPAL").i32(768).zeros(768);
     cpod *pod = load_from_bytes(b.b);
     ASSERT_NE(pod, nullptr);
@@ -537,7 +529,9 @@ TEST(PodRecords, SkipToNextLabelStepsInWordsOnly)
 // ---- hooks --------------------------------------------------------------------------
 
 namespace {
-struct user_item { int32_t value; };
+struct user_item {
+    int32_t value;
+};
 
 void save_user(ruko_file *f, cpod *pod, int slot)
 {
@@ -549,8 +543,7 @@ void save_user(ruko_file *f, cpod *pod, int slot)
 
 int load_user(ruko_file *f, cpod *pod, const char *id)
 {
-    if (strcmp(id, "USER") != 0)
-        return 1;
+    if (strcmp(id, "USER") != 0) return 1;
     // The reader has taken the id and the length already.
     auto *u = (user_item *)malloc(sizeof(user_item));
     u->value = ruko_fread_int32(f);
@@ -558,7 +551,10 @@ int load_user(ruko_file *f, cpod *pod, const char *id)
     return 0;
 }
 
-void destroy_user(void *item, int) { free(item); }
+void destroy_user(void *item, int)
+{
+    free(item);
+}
 } // namespace
 
 TEST(PodHooks, ApplicationKindsGoThroughTheSaveAndLoadHooks)
@@ -572,7 +568,7 @@ TEST(PodHooks, ApplicationKindsGoThroughTheSaveAndLoadHooks)
     auto *u = (user_item *)malloc(sizeof(user_item));
     u->value = -99;
     cpod_add_item(pod, CPOD_USER + 1, u);
-    cpod_add_item(pod, CPOD_VALUE, (void *)0x1);   // values and memory blocks write nothing
+    cpod_add_item(pod, CPOD_VALUE, (void *)0x1); // values and memory blocks write nothing
     cpod_add_item(pod, CPOD_MEMORY, malloc(4));
     cpod_add_item(pod, CPOD_PALETTE, ruko_create_palette());
     std::vector<uint8_t> bytes = save_to_bytes(pod);
@@ -603,8 +599,7 @@ TEST(PodSet, EmptyEntryIsACnopInItsPlaceAndLoadsBackNull)
     cpod_set set;
     cpod_set_init(set);
     for (int i = 0; i < 7; i++) {
-        if (i == 5)
-            continue;
+        if (i == 5) continue;
         set[i] = ruko_create_pod(0);
         snprintf(set[i]->name, sizeof set[i]->name, "pod%d", i);
         cpod_add_item(set[i], CPOD_PALETTE, ruko_create_palette());
@@ -612,7 +607,8 @@ TEST(PodSet, EmptyEntryIsACnopInItsPlaceAndLoadsBackNull)
     ASSERT_EQ(ruko_save_pod_set(path.c_str(), set), 0);
 
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     const size_t pod_bytes = 76 + 8 + 768;
     ASSERT_EQ(bytes.size(), 6 * pod_bytes + 250 * 8);
     EXPECT_EQ(memcmp(bytes.data() + 5 * pod_bytes, "CNOP\0\0\0\0", 8), 0);
@@ -648,12 +644,12 @@ TEST(PodSet, ShortFileGivesItsPodsAndNullForTheRest)
     LogCapture log;
     cpod_set set;
     EXPECT_EQ(ruko_load_pod_set_from_memory(b.b.data(), (int)b.size(), set), 0);
-    EXPECT_EQ(log.text(), "ruko_load_pod_set_from_memory  len " + std::to_string(b.size()) + " ok\n");
+    EXPECT_EQ(log.text(),
+              "ruko_load_pod_set_from_memory  len " + std::to_string(b.size()) + " ok\n");
     ASSERT_NE(set[0], nullptr);
     ASSERT_NE(set[1], nullptr);
     EXPECT_STREQ(set[1]->name, "one");
-    for (int i = 2; i < 256; i++)
-        EXPECT_EQ(set[i], nullptr);
+    for (int i = 2; i < 256; i++) EXPECT_EQ(set[i], nullptr);
     cpod_set_clear(set);
 }
 
@@ -661,7 +657,7 @@ TEST(PodSet, MissingFilesAndUnwritablePathsAreReported)
 {
     fs::path dir = temp_dir("missing");
     cpod_set set;
-    set[3] = (cpod *)0x1;  // cleared before anything is read
+    set[3] = (cpod *)0x1; // cleared before anything is read
     EXPECT_EQ(ruko_load_pod_set((dir / "none.dat").c_str(), set), 1);
     EXPECT_EQ(set[3], nullptr);
     EXPECT_EQ(ruko_load_pod((dir / "none.pod").c_str()), nullptr);
@@ -733,17 +729,16 @@ TEST(PodSet, TextListSkipsCommentsAndShortLinesAndLogsEachPod)
             << "2\n"
             << "3 " << (dir / "missing.pod").string() << "\n"
             << "7 " << good << "\n"
-            << "7 " << good << "\n"      // replaces entry 7 (the first one is released)
-            << "256 " << good << "\n"    // outside the set
+            << "7 " << good << "\n"   // replaces entry 7 (the first one is released)
+            << "256 " << good << "\n" // outside the set
             << "-1 " << good << "\n"
             << "nonsense here\n"
-            << "12 " << good;            // last line without a line feed
+            << "12 " << good; // last line without a line feed
     }
     LogCapture log;
     cpod_set set;
     ASSERT_EQ(ruko_load_pod_set_from_text_file(list.c_str(), set), 0);
-    for (int i = 0; i < 256; i++)
-        EXPECT_EQ(set[i] != nullptr, i == 7 || i == 12) << i;
+    for (int i = 0; i < 256; i++) EXPECT_EQ(set[i] != nullptr, i == 7 || i == 12) << i;
     EXPECT_EQ(log.count("ruko_load_pod: " + (dir / "missing.pod").string() + " failed \n"), 1);
     EXPECT_EQ(log.count("ruko_load_pod: " + good + " ok \n"), 3);
     EXPECT_EQ(log.count("out of range"), 2);

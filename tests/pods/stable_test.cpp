@@ -34,8 +34,7 @@ stable *colon_from(const std::string &text)
 std::vector<std::string> lines_of(stable *t, const char *key)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < cdict_entries(t, key); i++)
-        out.push_back(ruko_sts(t, key, i));
+    for (int i = 0; i < cdict_entries(t, key); i++) out.push_back(ruko_sts(t, key, i));
     return out;
 }
 
@@ -51,18 +50,36 @@ TEST(StringTable, EntriesInTheirDifferentShapes)
         const char *key;
         Lines want;
     } cases[] = {
-        {"two quoted strings on one line", "INTERFACE\n{\n\"a\" \"b\"\n}\n", "INTERFACE", {"a", "b"}},
+        {"two quoted strings on one line",
+         "INTERFACE\n{\n\"a\" \"b\"\n}\n",
+         "INTERFACE",
+         {"a", "b"}},
         {"no brace line", "KEY\n\"one\"\n\"two\"\n}\n", "KEY", {"one", "two"}},
         {"key with brace on its line", "KEY {\n\"x\"\n}\n", "KEY", {"x"}},
-        {"indented key after a blank and a comment", "\n// note\n   KEY_2 // tail\n{\n\"v\"\n}\n", "KEY_2", {"v"}},
+        {"indented key after a blank and a comment",
+         "\n// note\n   KEY_2 // tail\n{\n\"v\"\n}\n",
+         "KEY_2",
+         {"v"}},
         {"empty quotes give an empty line", "K\n{\n\"\"\n\"z\"\n}\n", "K", {"", "z"}},
-        {"unclosed quote ends at the line end", "K\n{\n\"open text\n\"n\"\n}\n", "K", {"open text", "n"}},
+        {"unclosed quote ends at the line end",
+         "K\n{\n\"open text\n\"n\"\n}\n",
+         "K",
+         {"open text", "n"}},
         {"comment lines inside an entry", "K\n{\n// \"not this\"\n\"yes\"\n}\n", "K", {"yes"}},
-        {"text after a closing quote that starts a comment", "K\n{\n\"a\"// \"b\"\n}\n", "K", {"a"}},
-        {"closing brace inside quotes ends the entry", "K\n{\n\"lost } text\"\n\"after\"\n}\n", "K", {}},
+        {"text after a closing quote that starts a comment",
+         "K\n{\n\"a\"// \"b\"\n}\n",
+         "K",
+         {"a"}},
+        {"closing brace inside quotes ends the entry",
+         "K\n{\n\"lost } text\"\n\"after\"\n}\n",
+         "K",
+         {}},
         {"carriage returns", "K\r\n{\r\n\"a\"\r\n\"b\"\r\n}\r\n", "K", {"a", "b"}},
         {"a key without lines", "EMPTY\n{\n}\nNEXT\n{\n\"n\"\n}\n", "EMPTY", {}},
-        {"a key line starting with a slash is a comment", "/KEY\nREAL\n{\n\"r\"\n}\n", "REAL", {"r"}},
+        {"a key line starting with a slash is a comment",
+         "/KEY\nREAL\n{\n\"r\"\n}\n",
+         "REAL",
+         {"r"}},
         {"lines outside entries are not text", "K\n{\n\"k\"\n}\n\"stray\"\n", "K", {"k"}},
     };
     for (const Case &c : cases) {
@@ -87,7 +104,7 @@ TEST(StringTable, MissingKeysAndLinesGiveOneBlank)
     EXPECT_EQ(ruko_sts(t, "OTHER", 1), ruko_no_stable_string);
     EXPECT_EQ(ruko_sts(t, "OTHER", -1), ruko_no_stable_string);
     EXPECT_EQ(ruko_sts(t, "OTHER", 0x7fffffff), ruko_no_stable_string);
-    EXPECT_EQ(ruko_sts(t, "interface", 0), ruko_no_stable_string);  // case matters
+    EXPECT_EQ(ruko_sts(t, "interface", 0), ruko_no_stable_string); // case matters
     EXPECT_EQ(ruko_sts(t, "MISSING", 0), ruko_no_stable_string);
     EXPECT_EQ(cdict_entries(t, "MISSING"), 0);
     EXPECT_EQ(ruko_sts(nullptr, "OTHER", 0), ruko_no_stable_string);
@@ -138,7 +155,8 @@ TEST(StringTable, LongLinesAndManyKeys)
     for (int k = 0; k < 300; k += 37) {
         std::string key = "KEY" + std::to_string(k);
         ASSERT_EQ(cdict_entries(t, key.c_str()), k % 5 + 1);
-        EXPECT_EQ(std::string(ruko_sts(t, key.c_str(), k % 5)), std::to_string(k) + "." + std::to_string(k % 5));
+        EXPECT_EQ(std::string(ruko_sts(t, key.c_str(), k % 5)),
+                  std::to_string(k) + "." + std::to_string(k % 5));
     }
     // A line longer than the reader's buffer is split; the string stops at the split.
     EXPECT_EQ(std::string(ruko_sts(t, "LONG", 0)), std::string(1021, 'x'));

@@ -34,7 +34,7 @@ std::string room_path(const char *set, int room, const char *ending)
 }
 
 class BuiltinRooms : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         rules_init();
@@ -99,7 +99,8 @@ TEST_F(BuiltinRooms, ArchiveHoldsTheRoomTexts)
             EXPECT_EQ(p->floor, text->floor);
             for (int l = 0; l < 3; l++)
                 for (int y = 0; y < 15; y++)
-                    for (int x = 0; x < 15; x++) EXPECT_EQ(layer_get(p, l, x, y), layer_get(text, l, x, y));
+                    for (int x = 0; x < 15; x++)
+                        EXPECT_EQ(layer_get(p, l, x, y), layer_get(text, l, x, y));
             destroy_puzzle(p);
         }
     destroy_puzzle(text);

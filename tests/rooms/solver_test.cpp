@@ -15,7 +15,7 @@
 namespace {
 
 class Solver : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { rules_init(); }
     void TearDown() override
     {
@@ -57,19 +57,37 @@ TEST_F(Solver, KnownAnswers)
         {"one push", {"######", "#w..W#", "######"}, SOLVER_SOLVED, 1},
         {"a block to its pocket", {"###.###", "#w.0.W#", "#######"}, SOLVER_SOLVED, 2},
         {"a block with no pocket", {"#######", "#w.0.W#", "#######"}, SOLVER_UNSOLVABLE, 0},
-        {"chocolate joined before eating", {"#######", "#w.W..#", "#...W.#", "#######"}, SOLVER_SOLVED, 2},
-        {"the other kind eats first", {"#######", "#w.F.W#", "###f###", "#######"}, SOLVER_SOLVED, 2},
+        {"chocolate joined before eating",
+         {"#######", "#w.W..#", "#...W.#", "#######"},
+         SOLVER_SOLVED,
+         2},
+        {"the other kind eats first",
+         {"#######", "#w.F.W#", "###f###", "#######"},
+         SOLVER_SOLVED,
+         2},
         // The ice would slide to the chocolate; the block stops it over the shaft.
         {"an ice slide that must stop against a block",
-         {"##########", "#w.i...0W#", "######.###", "######.###", "##########"}, SOLVER_SOLVED, 4},
+         {"##########", "#w.i...0W#", "######.###", "######.###", "##########"},
+         SOLVER_SOLVED,
+         4},
         // The snake fits in the pocket only once it has eaten the animal at its end.
-        {"a snake that must eat", {"#########", "####f####", "####.####", "####.####", "#w..X@@W#", "#########"},
-         SOLVER_SOLVED, 2},
-        {"a snake that cannot get out of the way", {"#######", "#w.X@W#", "#######"}, SOLVER_UNSOLVABLE, 0},
+        {"a snake that must eat",
+         {"#########", "####f####", "####.####", "####.####", "#w..X@@W#", "#########"},
+         SOLVER_SOLVED,
+         2},
+        {"a snake that cannot get out of the way",
+         {"#######", "#w.X@W#", "#######"},
+         SOLVER_UNSOLVABLE,
+         0},
         // The first turkish block's blast sets off the second one, which opens the wall.
-        {"a turkish chain", {"##########", "#...#T####", "#.t.T##.W#", "#.w.######", "##########"}, SOLVER_SOLVED, 2},
-        {"a turkish block without its partner", {"##########", "#...######", "#.t.T##.W#", "#.w.######", "##########"},
-         SOLVER_UNSOLVABLE, 0},
+        {"a turkish chain",
+         {"##########", "#...#T####", "#.t.T##.W#", "#.w.######", "##########"},
+         SOLVER_SOLVED,
+         2},
+        {"a turkish block without its partner",
+         {"##########", "#...######", "#.t.T##.W#", "#.w.######", "##########"},
+         SOLVER_UNSOLVABLE,
+         0},
         // Set into wall in the pocket, the magic block is out of the way for good.
         {"a magic block to its pocket", {"###.###", "#w.*.W#", "#######"}, SOLVER_SOLVED, 2},
     };
@@ -84,7 +102,8 @@ TEST_F(Solver, KnownAnswers)
 
 TEST_F(Solver, IceEntryEndsWhereTheSlideStops)
 {
-    solver_result r = solve(room({"##########", "#w.i...0W#", "######.###", "######.###", "##########"}));
+    solver_result r =
+        solve(room({"##########", "#w.i...0W#", "######.###", "######.###", "##########"}));
     ASSERT_EQ(r.status, SOLVER_SOLVED);
     // The ice slides right from (3,1) and stops at (6,1) against the block at (7,1).
     EXPECT_NE(r.recording.find("M3161"), std::string::npos) << r.recording;
@@ -92,7 +111,8 @@ TEST_F(Solver, IceEntryEndsWhereTheSlideStops)
 
 TEST_F(Solver, SnakeEatsOnItsWay)
 {
-    solver_result r = solve(room({"#########", "####f####", "####.####", "####.####", "#w..X@@W#", "#########"}));
+    solver_result r =
+        solve(room({"#########", "####f####", "####.####", "####.####", "#w..X@@W#", "#########"}));
     ASSERT_EQ(r.status, SOLVER_SOLVED);
     EXPECT_EQ(r.recording.substr(0, 6), "S44uuu") << r.recording;
 }
@@ -101,8 +121,8 @@ TEST_F(Solver, LimitsAreReported)
 {
     solver_options o;
     o.max_states = 50;
-    solver_result r = solve_room(room({"###########", "#w........#", "#.0.0.0.0.#", "#.........#", "#.0.0.0.0F#",
-                                       "###########"}),
+    solver_result r = solve_room(room({"###########", "#w........#", "#.0.0.0.0.#", "#.........#",
+                                       "#.0.0.0.0F#", "###########"}),
                                  o);
     EXPECT_EQ(r.status, SOLVER_LIMITS);
     EXPECT_GT(r.states, 50);
@@ -150,7 +170,8 @@ TEST_F(Solver, GlobalRoomIsLeftAsGiven)
     solve_room(p);
     for (int l = 0; l < 3; l++)
         for (int y = 0; y < 15; y++)
-            for (int x = 0; x < 15; x++) EXPECT_EQ(layer_get(puzzle, l, x, y), layer_get(p, l, x, y));
+            for (int x = 0; x < 15; x++)
+                EXPECT_EQ(layer_get(puzzle, l, x, y), layer_get(p, l, x, y));
 }
 
 TEST_F(Solver, MovesOfEveryPiece)
@@ -158,7 +179,8 @@ TEST_F(Solver, MovesOfEveryPiece)
     // The animal has two cells to go to; the magic block two, or it sets where it stands;
     // the ice slides left only, against the snake; the two-cell snake can crawl into its
     // own tail's cell and on.
-    std::vector<std::string> moves = room_moves(room({"########", "#w..*#W#", "########", "#X@.i###", "########"}));
+    std::vector<std::string> moves =
+        room_moves(room({"########", "#w..*#W#", "########", "#X@.i###", "########"}));
     std::vector<std::string> expected = {"M1121", "M1131", "M4141", "M4131", "M4121",
                                          "M4333", "S13r",  "S13rr", "S13rrl"};
     std::sort(moves.begin(), moves.end());
@@ -209,7 +231,8 @@ TEST_F(Solver, DeadEndsAreFound)
 
 TEST(SolverText, SplitEntries)
 {
-    EXPECT_EQ(split_entries("M1234S12lrudM5678"), (std::vector<std::string>{"M1234", "S12lrud", "M5678"}));
+    EXPECT_EQ(split_entries("M1234S12lrudM5678"),
+              (std::vector<std::string>{"M1234", "S12lrud", "M5678"}));
     EXPECT_EQ(split_entries("S12"), (std::vector<std::string>{"S12"}));
     EXPECT_TRUE(split_entries("M12").empty());
     EXPECT_TRUE(split_entries("x").empty());

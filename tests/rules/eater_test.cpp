@@ -9,10 +9,14 @@ namespace {
 
 using Eaters = RulesTest;
 
-struct eater *only_eater() { return static_cast<struct eater *>(cpod_get_item(eater, 0, 0)); }
+struct eater *only_eater()
+{
+    return static_cast<struct eater *>(cpod_get_item(eater, 0, 0));
+}
 
 // Ticks (counted from the push) at which each cell of the piece disappears.
-std::vector<int> eaten_ticks(int cells) {
+std::vector<int> eaten_ticks(int cells)
+{
     std::vector<int> ticks;
     int left = cells;
     for (int t = 0; t < 1000 && left > 0; t++) {
@@ -26,7 +30,8 @@ std::vector<int> eaten_ticks(int cells) {
     return ticks;
 }
 
-TEST_F(Eaters, PlannedTicksSpreadOverTheDuration) {
+TEST_F(Eaters, PlannedTicksSpreadOverTheDuration)
+{
     struct Case {
         Rows room;
         int cells, duration;
@@ -51,7 +56,8 @@ TEST_F(Eaters, PlannedTicksSpreadOverTheDuration) {
     }
 }
 
-TEST_F(Eaters, OrderFollowsTheReferencePoint) {
+TEST_F(Eaters, OrderFollowsTheReferencePoint)
+{
     set_room({"WWW", "WWW", "WWW"});
     find_group(group_bmp, 1, 1);
     make_eater(group_bmp, 1, 1, CODE_CHOC_W);
@@ -65,7 +71,8 @@ TEST_F(Eaters, OrderFollowsTheReferencePoint) {
     EXPECT_EQ(e->node[2][1], 2);
 }
 
-TEST_F(Eaters, StartOffThePieceEatsNothing) {
+TEST_F(Eaters, StartOffThePieceEatsNothing)
+{
     set_room({"W."});
     find_group(group_bmp, 0, 0);
     make_eater(group_bmp, 1, 0, CODE_CHOC_W);
@@ -75,7 +82,8 @@ TEST_F(Eaters, StartOffThePieceEatsNothing) {
     EXPECT_EQ(layer(0, 0, 0), CODE_CHOC_W);
 }
 
-TEST_F(Eaters, BiteMarks) {
+TEST_F(Eaters, BiteMarks)
+{
     struct Case {
         int before, side, after;
     } cases[] = {
@@ -92,7 +100,8 @@ TEST_F(Eaters, BiteMarks) {
     bite_choc(15, 15, 4);
 }
 
-TEST_F(Eaters, BitesMarkOnlyThePieceBeingEaten) {
+TEST_F(Eaters, BitesMarkOnlyThePieceBeingEaten)
+{
     // The W piece is eaten from its left end; the F piece beside it is not touched.
     set_room({"wWW", ".WF", ".FF"});
     push(0, 0, {{1, 0}});
@@ -102,7 +111,8 @@ TEST_F(Eaters, BitesMarkOnlyThePieceBeingEaten) {
     EXPECT_EQ(layer(0, 1, 0), 0);
 }
 
-TEST_F(Eaters, CornerBiteBecomesEdgeBite) {
+TEST_F(Eaters, CornerBiteBecomesEdgeBite)
+{
     set_room({"WW", "WW"});
     find_group(group_bmp, 0, 0);
     for (int y = 0; y < 2; y++)
@@ -120,7 +130,8 @@ TEST_F(Eaters, CornerBiteBecomesEdgeBite) {
     EXPECT_EQ(last_eater_y, second_y);
 }
 
-TEST_F(Eaters, FullPoolLeavesThePieceMarkedAndUneaten) {
+TEST_F(Eaters, FullPoolLeavesThePieceMarkedAndUneaten)
+{
     for (int i = 0; i < EATER_POOL_SIZE; i++) ASSERT_GE(cpod_get_free_item(eater), 0);
     set_room({"wW"});
     press(0, 0);
@@ -132,22 +143,25 @@ TEST_F(Eaters, FullPoolLeavesThePieceMarkedAndUneaten) {
     EXPECT_EQ(layer(0, 1, 0), CODE_CHOC_W);
 }
 
-TEST_F(Eaters, AnimalReactionFrames) {
-    // With the animal at (1, 1): t = (33 + 57 + game_ticks / 20) mod 64 = (26 + game_ticks / 20) mod 64.
+TEST_F(Eaters, AnimalReactionFrames)
+{
+    // With the animal at (1, 1): t = (33 + 57 + game_ticks / 20) mod 64 = (26 + game_ticks / 20)
+    // mod 64.
     auto ticks_for_t = [](int t) { return ((t - 26 + 64) % 64) * 20; };
     struct Case {
         int fx, fy; // food cell, or (-1, -1) for none
         int t, frame;
     } cases[] = {
-        {0, 1, 20, 4}, {0, 1, 60, 4},  {0, 1, 24, 0}, {2, 1, 8, 5},   {2, 1, 56, 5},   {1, 0, 28, 6},
-        {1, 0, 48, 6}, {1, 2, 36, 7},  {1, 2, 44, 7}, {-1, -1, 1, 1}, {-1, -1, 37, 1}, {-1, -1, 51, 1},
-        {-1, -1, 2, 0}, {0, 1, 1, 1},
+        {0, 1, 20, 4},   {0, 1, 60, 4},   {0, 1, 24, 0},  {2, 1, 8, 5},  {2, 1, 56, 5},
+        {1, 0, 28, 6},   {1, 0, 48, 6},   {1, 2, 36, 7},  {1, 2, 44, 7}, {-1, -1, 1, 1},
+        {-1, -1, 37, 1}, {-1, -1, 51, 1}, {-1, -1, 2, 0}, {0, 1, 1, 1},
     };
     for (auto &c : cases) {
         set_room({"", ".w"});
         if (c.fx >= 0) layer_put(puzzle, 0, c.fx, c.fy, CODE_CHOC_W);
         game_ticks = ticks_for_t(c.t);
-        EXPECT_EQ(animal_reaction(CODE_ANIMAL_W, 1, 1), c.frame) << c.fx << "," << c.fy << " t=" << c.t;
+        EXPECT_EQ(animal_reaction(CODE_ANIMAL_W, 1, 1), c.frame)
+            << c.fx << "," << c.fy << " t=" << c.t;
     }
     // Animal t glances at the turkish block; other chocolate is not its food.
     set_room({"", "Tt"});
@@ -163,7 +177,8 @@ namespace {
 
 // Plays the moves live with a few ticks between them, then checks that undoing all and
 // redoing all gives back the live room.
-void expect_replay_matches_live(const std::string &start) {
+void expect_replay_matches_live(const std::string &start)
+{
     rules_settle();
     std::string live = room_state(puzzle);
     int entries = rec_count_moves(rec.buf);
@@ -178,7 +193,8 @@ void expect_replay_matches_live(const std::string &start) {
 
 using EatersAndReplay = RulesTest;
 
-TEST_F(EatersAndReplay, SecondAnimalCannotJoinAPieceBeingEaten) {
+TEST_F(EatersAndReplay, SecondAnimalCannotJoinAPieceBeingEaten)
+{
     set_room({"wWWWWWWWWW", "..w"});
     rec_start();
     std::string start = room_state(puzzle);
@@ -194,7 +210,8 @@ TEST_F(EatersAndReplay, SecondAnimalCannotJoinAPieceBeingEaten) {
     EXPECT_EQ(layer(0, 2, 1), CODE_ANIMAL_W);
 }
 
-TEST_F(EatersAndReplay, CellsBlownUpDuringEatingAreNotEatenLater) {
+TEST_F(EatersAndReplay, CellsBlownUpDuringEatingAreNotEatenLater)
+{
     // The explosion takes (9,0) and (10,0) from the piece being eaten; a block is pushed
     // into the gap before the eater gets there and must survive it.
     set_room({"wWWWWWWWWW..0", ".........tT"});

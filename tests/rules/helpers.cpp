@@ -10,7 +10,8 @@
 
 #include "engine/gfx/bitmap.h"
 
-void set_room(const Rows &rows, const std::vector<std::vector<std::pair<int, int>>> &snakes) {
+void set_room(const Rows &rows, const std::vector<std::vector<std::pair<int, int>>> &snakes)
+{
     for (int l = 0; l < 4; l++)
         for (int y = 0; y < 15; y++)
             for (int x = 0; x < 15; x++) layer_put(puzzle, l, x, y, 0);
@@ -24,28 +25,36 @@ void set_room(const Rows &rows, const std::vector<std::vector<std::pair<int, int
         for (size_t i = 0; i < s.size(); i++) {
             auto dir_to = [](std::pair<int, int> a, std::pair<int, int> b) {
                 for (int d = 1; d <= 4; d++)
-                    if (a.first + dir_dx[d] == b.first && a.second + dir_dy[d] == b.second) return d;
+                    if (a.first + dir_dx[d] == b.first && a.second + dir_dy[d] == b.second)
+                        return d;
                 return 0;
             };
             layer_put(puzzle, 1, s[i].first, s[i].second, i > 0 ? dir_to(s[i], s[i - 1]) : 0);
-            layer_put(puzzle, 2, s[i].first, s[i].second, i + 1 < s.size() ? dir_to(s[i], s[i + 1]) : 0);
+            layer_put(puzzle, 2, s[i].first, s[i].second,
+                      i + 1 < s.size() ? dir_to(s[i], s[i + 1]) : 0);
         }
     ruko_clear_bitmap(move_bmp);
 }
 
-void set_group(int x, int y, int g) { layer_put(puzzle, 1, x, y, g); }
+void set_group(int x, int y, int g)
+{
+    layer_put(puzzle, 1, x, y, g);
+}
 
-Rows room_rows() {
+Rows room_rows()
+{
     Rows r;
     for (int y = 0; y < 15; y++) {
         std::string s;
-        for (int x = 0; x < 15; x++) s += static_cast<char>(code_to_ascii(layer_get(puzzle, 0, x, y)));
+        for (int x = 0; x < 15; x++)
+            s += static_cast<char>(code_to_ascii(layer_get(puzzle, 0, x, y)));
         r.push_back(s);
     }
     return r;
 }
 
-std::string room_state(const struct puzzle *p) {
+std::string room_state(const struct puzzle *p)
+{
     std::string s;
     for (int l = 0; l < 4; l++)
         for (int y = 0; y < 15; y++) {
@@ -55,21 +64,38 @@ std::string room_state(const struct puzzle *p) {
     return s;
 }
 
-int layer(int l, int x, int y) { return layer_get(puzzle, l, x, y); }
+int layer(int l, int x, int y)
+{
+    return layer_get(puzzle, l, x, y);
+}
 
-void press(int cx, int cy, int buttons) { vhand_board(nullptr, cx * 32 + 16, cy * 32 + 16, buttons, GUI_PRESS); }
-void drag_to_pixel(int px, int py) { vhand_board(nullptr, px, py, 1, GUI_HELD); }
-void drag(int cx, int cy) { drag_to_pixel(cx * 32 + 16, cy * 32 + 16); }
-void release() { vhand_board(nullptr, 0, 0, 0, GUI_RELEASE); }
+void press(int cx, int cy, int buttons)
+{
+    vhand_board(nullptr, cx * 32 + 16, cy * 32 + 16, buttons, GUI_PRESS);
+}
+void drag_to_pixel(int px, int py)
+{
+    vhand_board(nullptr, px, py, 1, GUI_HELD);
+}
+void drag(int cx, int cy)
+{
+    drag_to_pixel(cx * 32 + 16, cy * 32 + 16);
+}
+void release()
+{
+    vhand_board(nullptr, 0, 0, 0, GUI_RELEASE);
+}
 
-void push(int cx, int cy, const std::vector<std::pair<int, int>> &path) {
+void push(int cx, int cy, const std::vector<std::pair<int, int>> &path)
+{
     press(cx, cy);
     for (auto &c : path) drag(c.first, c.second);
     release();
     rules_settle();
 }
 
-void RulesTest::SetUp() {
+void RulesTest::SetUp()
+{
     temp_path("");
     rules_init();
     cancel_move();
@@ -93,9 +119,13 @@ void RulesTest::SetUp() {
     memset(player_stats, 0, sizeof player_stats);
 }
 
-void RulesTest::TearDown() { cancel_move(); }
+void RulesTest::TearDown()
+{
+    cancel_move();
+}
 
-std::string temp_path(const std::string &name) {
+std::string temp_path(const std::string &name)
+{
     static std::string dir;
     if (dir.empty()) {
         char tmpl[] = "/tmp/qm_rules_XXXXXX";
@@ -106,14 +136,16 @@ std::string temp_path(const std::string &name) {
     return dir + "/" + name;
 }
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path)
+{
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-void write_file(const std::string &path, const std::string &text) {
+void write_file(const std::string &path, const std::string &text)
+{
     std::ofstream f(path, std::ios::binary);
     f << text;
 }

@@ -37,7 +37,7 @@ void push(int cx, int cy, const std::vector<std::pair<int, int>> &path);
 
 // Resets the rules to a fresh, empty level with an empty recording.
 class RulesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 };

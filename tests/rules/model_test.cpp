@@ -9,15 +9,18 @@ namespace {
 
 using Model = RulesTest;
 
-TEST_F(Model, GetpAnswers255OutsideTheGrid) {
+TEST_F(Model, GetpAnswers255OutsideTheGrid)
+{
     set_room({"#", "", "", "", "", "", "", "", "", "", "", "", "", "", "..............w"});
     struct Case {
         int x, y, code;
-    } cases[] = {{-1, 0, 255}, {15, 0, 255}, {0, -1, 255}, {0, 15, 255}, {0, 0, 1}, {14, 14, 2}, {1, 0, 0}};
+    } cases[] = {{-1, 0, 255}, {15, 0, 255}, {0, -1, 255}, {0, 15, 255},
+                 {0, 0, 1},    {14, 14, 2},  {1, 0, 0}};
     for (auto &c : cases) EXPECT_EQ(getp(c.x, c.y), c.code) << c.x << "," << c.y;
 }
 
-TEST_F(Model, NewRoomDefaults) {
+TEST_F(Model, NewRoomDefaults)
+{
     auto *p = create_puzzle(15, 15);
     EXPECT_STREQ(p->title, "Untitled");
     EXPECT_STREQ(p->author, "Anon.");
@@ -32,7 +35,8 @@ TEST_F(Model, NewRoomDefaults) {
     destroy_puzzle(nullptr);
 }
 
-TEST_F(Model, ClearResetsOnlyTheDescription) {
+TEST_F(Model, ClearResetsOnlyTheDescription)
+{
     set_room({"###"});
     strcpy(puzzle->title, "Mine");
     strcpy(puzzle->author, "Me");
@@ -53,7 +57,8 @@ TEST_F(Model, ClearResetsOnlyTheDescription) {
     EXPECT_EQ(room_rows()[0].substr(0, 3), "###");
 }
 
-TEST_F(Model, CopyTakesEverythingIncludingMarks) {
+TEST_F(Model, CopyTakesEverythingIncludingMarks)
+{
     set_room({"0W@"}, {{{2, 0}}});
     layer_put(puzzle, 3, 1, 0, 14);
     strcpy(puzzle->title, "T");
@@ -70,7 +75,8 @@ TEST_F(Model, CopyTakesEverythingIncludingMarks) {
     destroy_puzzle(p);
 }
 
-TEST_F(Model, BuiltInRoomSourceBitmap) {
+TEST_F(Model, BuiltInRoomSourceBitmap)
+{
     ruko_bitmap *bmp = ruko_create_bitmap(30, 30, 8);
     ruko_putpixel(bmp, 0, 0, CODE_BLOCK);
     ruko_putpixel(bmp, 15, 15, 9); // layer1 of (0, 0)
@@ -96,10 +102,13 @@ TEST_F(Model, BuiltInRoomSourceBitmap) {
     ruko_destroy_bitmap(bmp);
 }
 
-TEST(SnakeBody, PicturesMatchTheJoinedSides) {
+TEST(SnakeBody, PicturesMatchTheJoinedSides)
+{
     // Straight pieces for opposite sides, one corner picture per pair of sides, the same
     // picture whichever end is the head's.
-    auto picture = [](int toward_head, int toward_tail) { return body_segment[(toward_head - 1) * 4 + toward_tail - 1]; };
+    auto picture = [](int toward_head, int toward_tail) {
+        return body_segment[(toward_head - 1) * 4 + toward_tail - 1];
+    };
     EXPECT_EQ(picture(DIR_LEFT, DIR_RIGHT), picture(DIR_RIGHT, DIR_LEFT));
     EXPECT_EQ(picture(DIR_UP, DIR_DOWN), picture(DIR_DOWN, DIR_UP));
     EXPECT_NE(picture(DIR_LEFT, DIR_RIGHT), picture(DIR_UP, DIR_DOWN));

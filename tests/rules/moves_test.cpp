@@ -16,7 +16,8 @@ struct PushCase {
 
 class Push : public RulesTest, public ::testing::WithParamInterface<PushCase> {};
 
-TEST_P(Push, EndsAsExpected) {
+TEST_P(Push, EndsAsExpected)
+{
     const PushCase &c = GetParam();
     set_room(c.before);
     push(c.x, c.y, c.path);
@@ -32,7 +33,11 @@ const PushCase push_cases[] = {
     {"block_against_wall", {"0#"}, 0, 0, {{1, 0}}, {"0#"}},
     {"block_left_border", {"0"}, 0, 0, {{-1, 0}}, {"0"}},
     {"block_top_border", {"0"}, 0, 0, {{0, -1}}, {"0"}},
-    {"block_bottom_border", {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "0"}, 0, 14, {{0, 15}},
+    {"block_bottom_border",
+     {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "0"},
+     0,
+     14,
+     {{0, 15}},
      {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "0"}},
     {"choc_pair_right_border", {".............WW"}, 14, 0, {{15, 0}}, {".............WW"}},
     {"choc_pair_left", {".............WW"}, 14, 0, {{13, 0}}, {"............WW."}},
@@ -46,8 +51,17 @@ const PushCase push_cases[] = {
     {"animal_w_onto_turkish", {"wT"}, 0, 0, {{1, 0}}, {"wT"}},
     {"animal_onto_animal", {"wf."}, 0, 0, {{1, 0}}, {"wf."}},
     {"turkish_pushable", {"T.."}, 0, 0, {{1, 0}, {2, 0}}, {"..T"}},
-    {"turkish_explodes_walls", {"..#..", ".tT##", "..#.."}, 1, 1, {{2, 1}}, {".....", "....#", "....."}},
-    {"turkish_chain", {"#####", "#tT##", "##T##", "#####", "#####"}, 1, 1, {{2, 1}},
+    {"turkish_explodes_walls",
+     {"..#..", ".tT##", "..#.."},
+     1,
+     1,
+     {{2, 1}},
+     {".....", "....#", "....."}},
+    {"turkish_chain",
+     {"#####", "#tT##", "##T##", "#####", "#####"},
+     1,
+     1,
+     {{2, 1}},
      {"#...#", "#...#", "#...#", "#...#", "#####"}},
     {"turkish_takes_everything", {"wW@", "tT0", "iFs"}, 0, 1, {{1, 1}}, {"...", "...", "..."}},
     {"wall_is_fixed", {"#."}, 0, 0, {{1, 0}}, {"#."}},
@@ -55,7 +69,12 @@ const PushCase push_cases[] = {
     {"magic_without_moving", {"**."}, 0, 0, {}, {"##."}},
     {"ice_slides_to_stop", {"i.....#"}, 0, 0, {{1, 0}, {2, 0}}, {".....i#"}},
     {"ice_slides_to_border", {"", "..i"}, 2, 1, {{2, 0}}, {"..i", "..."}},
-    {"ice_group_slides", {"ii", ".i", "", "", "#0"}, 0, 0, {{0, 1}, {0, 2}}, {"", "", "ii", ".i", "#0"}},
+    {"ice_group_slides",
+     {"ii", ".i", "", "", "#0"},
+     0,
+     0,
+     {{0, 1}, {0, 2}},
+     {"", "", "ii", ".i", "#0"}},
     {"ice_blocked_at_once", {"i#"}, 0, 0, {{1, 0}, {2, 0}}, {"i#"}},
 };
 
@@ -64,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Rooms, Push, ::testing::ValuesIn(push_cases),
 
 using Moves = RulesTest;
 
-TEST_F(Moves, SeparateGroupsOfOneCodeStaySeparate) {
+TEST_F(Moves, SeparateGroupsOfOneCodeStaySeparate)
+{
     set_room({"00."});
     set_group(0, 0, 3);
     set_group(1, 0, 4);
@@ -81,7 +101,8 @@ TEST_F(Moves, SeparateGroupsOfOneCodeStaySeparate) {
     EXPECT_EQ(ruko_getpixel(move_bmp, 1, 0), 1);
 }
 
-TEST_F(Moves, PressOnWallEmptyOrSnakeBodyHoldsNothing) {
+TEST_F(Moves, PressOnWallEmptyOrSnakeBodyHoldsNothing)
+{
     set_room({"#.@@"}, {{{2, 0}, {3, 0}}});
     for (int x : {0, 1, 3}) {
         press(x, 0);
@@ -95,7 +116,8 @@ TEST_F(Moves, PressOnWallEmptyOrSnakeBodyHoldsNothing) {
     EXPECT_STREQ(rec.buf, "S20");
 }
 
-TEST_F(Moves, RightButtonAsksForUndoAndHoldsNothing) {
+TEST_F(Moves, RightButtonAsksForUndoAndHoldsNothing)
+{
     set_room({"0."});
     press(0, 0, 2);
     EXPECT_EQ(move_type, 0);
@@ -104,7 +126,8 @@ TEST_F(Moves, RightButtonAsksForUndoAndHoldsNothing) {
     EXPECT_STREQ(rec.buf, "");
 }
 
-TEST_F(Moves, FastDragMovesThreeCellsInOneFrame) {
+TEST_F(Moves, FastDragMovesThreeCellsInOneFrame)
+{
     set_room({"0...#"});
     press(0, 0);
     drag(3, 0);
@@ -120,7 +143,8 @@ TEST_F(Moves, FastDragMovesThreeCellsInOneFrame) {
     EXPECT_EQ(player_stats[0][0].moves_made, 1);
 }
 
-TEST_F(Moves, AnimalEatingRecordsTheChocolateCellAndCountsAMove) {
+TEST_F(Moves, AnimalEatingRecordsTheChocolateCellAndCountsAMove)
+{
     set_room({"wWW"});
     press(0, 0);
     drag(1, 0);
@@ -141,7 +165,8 @@ TEST_F(Moves, AnimalEatingRecordsTheChocolateCellAndCountsAMove) {
     EXPECT_EQ(layer(0, 2, 0), 0);
 }
 
-TEST_F(Moves, BlockPickedUpAndLetGoUnmovedLeavesNoEntry) {
+TEST_F(Moves, BlockPickedUpAndLetGoUnmovedLeavesNoEntry)
+{
     set_room({"0*"});
     push(0, 0, {});
     EXPECT_STREQ(rec.buf, "");
@@ -152,7 +177,8 @@ TEST_F(Moves, BlockPickedUpAndLetGoUnmovedLeavesNoEntry) {
     EXPECT_EQ(layer(0, 1, 0), CODE_WALL);
 }
 
-TEST_F(Moves, IceSlideIsOneEntryFromStartToStop) {
+TEST_F(Moves, IceSlideIsOneEntryFromStartToStop)
+{
     set_room({".i....0"});
     press(1, 0);
     drag(2, 0);
@@ -170,7 +196,8 @@ TEST_F(Moves, IceSlideIsOneEntryFromStartToStop) {
     EXPECT_EQ(player_stats[0][0].moves_made, 1);
 }
 
-TEST_F(Moves, IceWaitsUntilThePointerLeavesEveryIceCell) {
+TEST_F(Moves, IceWaitsUntilThePointerLeavesEveryIceCell)
+{
     set_room({"ii..."});
     press(0, 0);
     drag(1, 0); // still over the block's own second cell
@@ -179,7 +206,8 @@ TEST_F(Moves, IceWaitsUntilThePointerLeavesEveryIceCell) {
     EXPECT_EQ(slide_ice, 1);
 }
 
-TEST_F(Moves, IceReleasedOverItselfDoesNotSlide) {
+TEST_F(Moves, IceReleasedOverItselfDoesNotSlide)
+{
     set_room({"ii..."});
     press(0, 0);
     drag(1, 0);
@@ -189,7 +217,8 @@ TEST_F(Moves, IceReleasedOverItselfDoesNotSlide) {
     EXPECT_STREQ(rec.buf, "");
 }
 
-TEST_F(Moves, SnakeFollowsItsHead) {
+TEST_F(Moves, SnakeFollowsItsHead)
+{
     set_room({"@@@."}, {{{2, 0}, {1, 0}, {0, 0}}});
     press(2, 0);
     drag(3, 0);
@@ -207,7 +236,8 @@ TEST_F(Moves, SnakeFollowsItsHead) {
     EXPECT_EQ(layer(2, 2, 0), 0);
 }
 
-TEST_F(Moves, SnakeAroundASquareMayEnterItsTailButNotItsBody) {
+TEST_F(Moves, SnakeAroundASquareMayEnterItsTailButNotItsBody)
+{
     // Head (0,0) -> (0,1) -> (1,1) -> tail (1,0).
     set_room({"@@", "@@"}, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
     snake_x = 0;
@@ -223,7 +253,8 @@ TEST_F(Moves, SnakeAroundASquareMayEnterItsTailButNotItsBody) {
     EXPECT_EQ(layer(2, 1, 0), DIR_LEFT);
 }
 
-TEST_F(Moves, SnakeIsBlockedByEverythingButAnimals) {
+TEST_F(Moves, SnakeIsBlockedByEverythingButAnimals)
+{
     const char *blockers = "#WT0*i@";
     for (const char *b = blockers; *b; b++) {
         set_room({std::string("@") + *b});
@@ -236,7 +267,8 @@ TEST_F(Moves, SnakeIsBlockedByEverythingButAnimals) {
     EXPECT_EQ(move_snake(0, 0, 1), 0);
 }
 
-TEST_F(Moves, SnakeEatsAnAnimalAndItsMarkTravelsWithTheBody) {
+TEST_F(Moves, SnakeEatsAnAnimalAndItsMarkTravelsWithTheBody)
+{
     set_room({"@@w.."}, {{{1, 0}, {0, 0}}});
     snake_x = 1;
     snake_y = 0;
@@ -251,7 +283,8 @@ TEST_F(Moves, SnakeEatsAnAnimalAndItsMarkTravelsWithTheBody) {
     EXPECT_EQ(layer(3, 2, 0), 0); // the tail has left: plain floor again
 }
 
-TEST_F(Moves, BlockPushedWhereASnakeHasEatenCanBePickedUp) {
+TEST_F(Moves, BlockPushedWhereASnakeHasEatenCanBePickedUp)
+{
     set_room({"@w..", "", "0"}, {{{0, 0}}});
     snake_x = snake_y = 0;
     ASSERT_EQ(move_snake(1, 0, 1), 1);
@@ -264,7 +297,8 @@ TEST_F(Moves, BlockPushedWhereASnakeHasEatenCanBePickedUp) {
     EXPECT_EQ(layer(0, 2, 0), CODE_BLOCK);
 }
 
-TEST_F(Moves, OneSegmentSnakesKeepNoLinksAndCrossPaths) {
+TEST_F(Moves, OneSegmentSnakesKeepNoLinksAndCrossPaths)
+{
     // Snake A at (0,1) crawls right along row 1; snake B at (2,0) then crawls down
     // through the cells A has left.
     set_room({"..@..", "@...."}, {{{0, 1}}, {{2, 0}}});
@@ -290,7 +324,8 @@ TEST_F(Moves, OneSegmentSnakesKeepNoLinksAndCrossPaths) {
     EXPECT_EQ(r[2].substr(0, 5), "..@..");
 }
 
-TEST_F(Moves, ExplosionRepairsGroupsAndSnakes) {
+TEST_F(Moves, ExplosionRepairsGroupsAndSnakes)
+{
     // A block row cut in two becomes two pieces; a snake cut in two keeps clean ends.
     set_room({"00000", "..T..", "..t..", "@@@@@"}, {{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}});
     do_turkish_explode(2, 1, 1);
@@ -299,7 +334,8 @@ TEST_F(Moves, ExplosionRepairsGroupsAndSnakes) {
     EXPECT_EQ(layer(1, 0, 0), 1);
     EXPECT_EQ(layer(1, 4, 0), 2);
     EXPECT_EQ(r[3].substr(0, 5), "@@@@@");
-    set_room({"00000", "..T..", "..@..", "@@@@@"}, {{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}, {{2, 2}}});
+    set_room({"00000", "..T..", "..@..", "@@@@@"},
+             {{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}, {{2, 2}}});
     layer_put(puzzle, 0, 2, 2, CODE_TURKISH);
     layer_put(puzzle, 0, 2, 1, 0);
     do_turkish_explode(2, 2, 1);
@@ -313,7 +349,8 @@ TEST_F(Moves, ExplosionRepairsGroupsAndSnakes) {
     EXPECT_EQ(layer(0, 4, 4), CODE_SNAKE);
 }
 
-TEST_F(Moves, HandEditedSnakeLinksCannotTrapTheGroupSearch) {
+TEST_F(Moves, HandEditedSnakeLinksCannotTrapTheGroupSearch)
+{
     set_room({"@@", "@@"});
     // A loop of links and a link that points nowhere valid.
     layer_put(puzzle, 1, 0, 0, DIR_RIGHT);
@@ -329,7 +366,8 @@ TEST_F(Moves, HandEditedSnakeLinksCannotTrapTheGroupSearch) {
     SUCCEED();
 }
 
-TEST_F(Moves, UndoWhileHoldingLetsGoOfThePiece) {
+TEST_F(Moves, UndoWhileHoldingLetsGoOfThePiece)
+{
     set_room({"0...."});
     rec_start();
     push(0, 0, {{1, 0}});

@@ -10,8 +10,9 @@
 namespace {
 
 class Players : public RulesTest {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         RulesTest::SetUp();
         ASSERT_EQ(getcwd(old_dir, sizeof old_dir), old_dir);
         std::string dir = temp_path("players");
@@ -23,7 +24,8 @@ class Players : public RulesTest {
             s = nullptr;
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RulesTest::TearDown();
         ASSERT_EQ(chdir(old_dir), 0);
     }
@@ -31,7 +33,8 @@ class Players : public RulesTest {
     char old_dir[1024];
 };
 
-TEST_F(Players, EmptyLinesWithoutStatistics) {
+TEST_F(Players, EmptyLinesWithoutStatistics)
+{
     write_file("player1.txt", std::string(120, '\n'));
     player_stats[0][1].undos = 9;
     player_stats[1][0].undos = 4;
@@ -41,7 +44,8 @@ TEST_F(Players, EmptyLinesWithoutStatistics) {
     EXPECT_EQ(player_stats[1][0].undos, 4); // other players are not touched
 }
 
-TEST_F(Players, MissingFileLeavesStatisticsAlone) {
+TEST_F(Players, MissingFileLeavesStatisticsAlone)
+{
     player_stats[0][0].seconds = 77;
     player_solution[3] = strdup("M0010");
     load_player_solutions();
@@ -49,7 +53,8 @@ TEST_F(Players, MissingFileLeavesStatisticsAlone) {
     EXPECT_EQ(player_stats[0][0].seconds, 77);
 }
 
-TEST_F(Players, WriteAndReadBack) {
+TEST_F(Players, WriteAndReadBack)
+{
     std::string long_solution;
     for (int i = 0; i < 5000; i++) long_solution += "M0010";
     player_solution[0] = strdup("M0010S00rr");
@@ -61,11 +66,13 @@ TEST_F(Players, WriteAndReadBack) {
     std::string text = read_file("player1.txt");
     EXPECT_EQ(text.substr(0, 12), "M0010S00rr\n\n");
     EXPECT_NE(text.find("\n1 2 3 4 5 \n0 0 0 0 0 \n10 20 30 40 50 \n"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("\n\nM1111\n1 2 3 4 5 \n0 0 0 0 0 \n10 20 30 40 50 \n")) << text.substr(text.size() - 60);
+    EXPECT_TRUE(text.ends_with("\n\nM1111\n1 2 3 4 5 \n0 0 0 0 0 \n10 20 30 40 50 \n"))
+        << text.substr(text.size() - 60);
 
     // Carriage returns and a one-character line (unsolved).
     std::string crlf;
-    for (size_t i = 0; i < text.size(); i++) crlf += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
+    for (size_t i = 0; i < text.size(); i++)
+        crlf += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
     crlf.replace(crlf.find("\r\n\r\n"), 4, "\r\nx\r\n");
     write_file("player1.txt", crlf);
     memset(player_stats, 0, sizeof player_stats);
@@ -82,7 +89,8 @@ TEST_F(Players, WriteAndReadBack) {
     EXPECT_EQ(player_stats[0][2].eaten, 50);
 }
 
-TEST_F(Players, FailedSaveKeepsTheOldFile) {
+TEST_F(Players, FailedSaveKeepsTheOldFile)
+{
     write_file("player1.txt", "old progress\n");
     player_solution[0] = strdup("M0010");
     // Step 1 is the temporary file beside the target, whose failure sends the save on to
@@ -95,7 +103,8 @@ TEST_F(Players, FailedSaveKeepsTheOldFile) {
     }
 }
 
-TEST_F(Players, KeepBestSolution) {
+TEST_F(Players, KeepBestSolution)
+{
     auto solve_in = [](int moves) {
         std::string s;
         for (int i = 0; i < moves; i++) s += "M0010";
@@ -113,7 +122,8 @@ TEST_F(Players, KeepBestSolution) {
     EXPECT_EQ(rec_count_moves(player_solution[5]), 12);
 }
 
-TEST_F(Players, LevelSolutionLoadsTheStoredOne) {
+TEST_F(Players, LevelSolutionLoadsTheStoredOne)
+{
     set_room({"0."});
     current_room = 2;
     player_solution[2] = strdup("M0010M1000");
@@ -124,7 +134,8 @@ TEST_F(Players, LevelSolutionLoadsTheStoredOne) {
     EXPECT_EQ(layer(0, 1, 0), CODE_BLOCK);
 }
 
-TEST_F(Players, EditorSolutionFileNames) {
+TEST_F(Players, EditorSolutionFileNames)
+{
     char name[1100];
     strcpy(puzzle->filename, "rooms/mine.txt");
     level_solution_filename(puzzle, name, sizeof name);
@@ -138,7 +149,8 @@ TEST_F(Players, EditorSolutionFileNames) {
     EXPECT_STREQ(name, "clipboard_solution.txt");
 }
 
-TEST_F(Players, TotalScore) {
+TEST_F(Players, TotalScore)
+{
     player_solution[0] = strdup("M0010M0010M0010M0010M0010M0010M0010M0010M0010M0010");
     player_solution[2] = strdup("M0010M0010M0010M0010M0010M0010S00r");
     player_solution[40] = strdup("M0010");

@@ -10,7 +10,8 @@ namespace {
 
 using Recording = RulesTest;
 
-TEST(RecordingCodes, HexDigits) {
+TEST(RecordingCodes, HexDigits)
+{
     struct Case {
         int v;
         char c;
@@ -26,7 +27,8 @@ TEST(RecordingCodes, HexDigits) {
     EXPECT_FALSE(is_move_char(0));
 }
 
-TEST_F(Recording, UndoRedoAndTheCutOfRedoHistory) {
+TEST_F(Recording, UndoRedoAndTheCutOfRedoHistory)
+{
     set_room({"0.0.0....."});
     rec_start();
     push(0, 0, {{1, 0}});
@@ -51,7 +53,8 @@ TEST_F(Recording, UndoRedoAndTheCutOfRedoHistory) {
     EXPECT_EQ(rec.len, 15);
 }
 
-TEST_F(Recording, UndoOfNothingRestoresTheStart) {
+TEST_F(Recording, UndoOfNothingRestoresTheStart)
+{
     set_room({"0"});
     rec_start();
     layer_put(puzzle, 0, 5, 5, CODE_WALL);
@@ -61,7 +64,8 @@ TEST_F(Recording, UndoOfNothingRestoresTheStart) {
     EXPECT_EQ(rec.len, 0);
 }
 
-TEST_F(Recording, RestartEmptiesTheRecording) {
+TEST_F(Recording, RestartEmptiesTheRecording)
+{
     set_room({"0."});
     rec_start();
     push(0, 0, {{1, 0}});
@@ -71,7 +75,8 @@ TEST_F(Recording, RestartEmptiesTheRecording) {
     EXPECT_EQ(rec.max_moves, 0);
 }
 
-TEST_F(Recording, SnakePickedUpWithoutStepsLeavesNoEntry) {
+TEST_F(Recording, SnakePickedUpWithoutStepsLeavesNoEntry)
+{
     set_room({"@."}, {{{0, 0}}});
     push(0, 0, {});
     EXPECT_STREQ(rec.buf, "");
@@ -81,7 +86,8 @@ TEST_F(Recording, SnakePickedUpWithoutStepsLeavesNoEntry) {
     EXPECT_EQ(player_stats[0][0].moves_made, 1);
 }
 
-TEST_F(Recording, ReplayOfHandEditedTextStaysInTheGrid) {
+TEST_F(Recording, ReplayOfHandEditedTextStaysInTheGrid)
+{
     set_room({"0.@"}, {{{2, 0}}});
     rec_start();
     for (const char *text : {"Muuuu", "M12", "Mzz00", "S", "Szzlr", "M00ee", "Sd0dddd", "xM0010"}) {
@@ -92,7 +98,8 @@ TEST_F(Recording, ReplayOfHandEditedTextStaysInTheGrid) {
     SUCCEED();
 }
 
-TEST_F(Recording, FileLayout) {
+TEST_F(Recording, FileLayout)
+{
     set_room({"0"});
     rec_start();
     rec_load_from_string("M0010M0102M0203M0304M0405M0506M0607M0708S00rr");
@@ -102,7 +109,8 @@ TEST_F(Recording, FileLayout) {
     std::string path = temp_path("rec45.txt");
     ASSERT_EQ(rec_save(path.c_str()), 0);
     char header[200];
-    snprintf(header, sizeof header, "Room: 3  Set: 2  Moves: 9  Len: 45  Chash: %x\n", (unsigned)rec.chash);
+    snprintf(header, sizeof header, "Room: 3  Set: 2  Moves: 9  Len: 45  Chash: %x\n",
+             (unsigned)rec.chash);
     EXPECT_EQ(read_file(path), std::string("[code]\nQuillmoor Recording\n") + header +
                                    "M0010M0102M0203M0304M0405M0506M0607M0708\nS00rr\n[/code]\n");
     current_source = 2;
@@ -111,17 +119,22 @@ TEST_F(Recording, FileLayout) {
 
     rec_load_from_string("");
     ASSERT_EQ(rec_save(path.c_str()), 0);
-    snprintf(header, sizeof header, "Room: 0  Set: 0  Moves: 0  Len: 0  Chash: %x\n", (unsigned)rec.chash);
+    snprintf(header, sizeof header, "Room: 0  Set: 0  Moves: 0  Len: 0  Chash: %x\n",
+             (unsigned)rec.chash);
     EXPECT_EQ(read_file(path), std::string("[code]\nQuillmoor Recording\n") + header + "[/code]\n");
 }
 
-std::string rec_file(int room, int set, int moves, int len, unsigned chash, const std::string &text) {
+std::string rec_file(int room, int set, int moves, int len, unsigned chash, const std::string &text)
+{
     char header[200];
-    snprintf(header, sizeof header, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x\n", room, set, moves, len, chash);
-    return "Some mail text\r\n[code]\r\nQuillmoor Recording\r\n" + std::string(header) + text + "\r\n[/code]\r\nbye\r\n";
+    snprintf(header, sizeof header, "Room: %d  Set: %d  Moves: %d  Len: %d  Chash: %x\n", room, set,
+             moves, len, chash);
+    return "Some mail text\r\n[code]\r\nQuillmoor Recording\r\n" + std::string(header) + text +
+           "\r\n[/code]\r\nbye\r\n";
 }
 
-TEST_F(Recording, LoadingAndRefusals) {
+TEST_F(Recording, LoadingAndRefusals)
+{
     set_room({"0.", "@"}, {{{0, 1}}});
     rec_start();
     unsigned ch = (unsigned)rec.chash;
@@ -160,7 +173,8 @@ TEST_F(Recording, LoadingAndRefusals) {
     EXPECT_EQ(rec_load(temp_path("missing.txt").c_str()), 1);
 }
 
-TEST_F(Recording, ShortFileIsLogged) {
+TEST_F(Recording, ShortFileIsLogged)
+{
     set_room({"0."});
     rec_start();
     std::string path = temp_path("short.txt");
@@ -176,12 +190,14 @@ TEST_F(Recording, ShortFileIsLogged) {
     fclose(log);
     std::string logged(text, n);
     char expect[600];
-    snprintf(expect, sizeof expect, "rec_load %s   chash: %d   expected: %d\n", path.c_str(), rec.chash, rec.chash);
+    snprintf(expect, sizeof expect, "rec_load %s   chash: %d   expected: %d\n", path.c_str(),
+             rec.chash, rec.chash);
     EXPECT_NE(logged.find(expect), std::string::npos) << logged;
     EXPECT_NE(logged.find("rec_load: not enough data!\n"), std::string::npos) << logged;
 }
 
-TEST_F(Recording, SavedFileLoadsBackAndReplays) {
+TEST_F(Recording, SavedFileLoadsBackAndReplays)
+{
     set_room({"wW.", "0..", "@.."}, {{{0, 2}}});
     rec_start();
     push(0, 1, {{1, 1}, {2, 1}});
@@ -197,7 +213,8 @@ TEST_F(Recording, SavedFileLoadsBackAndReplays) {
     EXPECT_EQ(room_rows(), end);
 }
 
-TEST_F(Recording, FailedSaveKeepsTheOldFile) {
+TEST_F(Recording, FailedSaveKeepsTheOldFile)
+{
     std::string path = temp_path("keep-rec.txt");
     write_file(path, "old");
     rec_load_from_string("M0010");

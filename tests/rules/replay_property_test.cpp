@@ -15,15 +15,18 @@ struct PropertyRoom {
 const PropertyRoom rooms[] = {
     {{"###############", "#w..WW..0.....#", "#...WW..00..i.#", "#.@@@...*...i.#", "#.......*.....#",
       "#.f..FF.....@.#", "#....F...tTT..#", "#..0.....T....#", "#..00..d.DD...#", "#.........D.s.#",
-      "#..SS.........#", "#..S....ii....#", "#...........T.#", "#.@.......0...#", "###############"},
+      "#..SS.........#", "#..S....ii....#", "#...........T.#", "#.@.......0...#",
+      "###############"},
      {{{2, 3}, {3, 3}, {4, 3}}, {{12, 5}}, {{2, 13}}}},
     {{"w.W....t.T.T...", "..W..f.F.......", ".......F..@@...", "d.D.......@....", "..D..s.SS......",
       ".......S...*...", "...0..i....*...", "..000.i........", "...0.....TTT...", ".........TtT...",
-      "....@@@@.......", "....@..@.......", "...........ii..", "..W.w......i...", "..............."},
+      "....@@@@.......", "....@..@.......", "...........ii..", "..W.w......i...",
+      "..............."},
      {{{10, 2}, {11, 2}, {10, 3}}, {{4, 10}, {5, 10}, {6, 10}, {7, 10}, {7, 11}}, {{4, 11}}}},
     {{"i.i.i.i.i.i.i.i", ".*.*.*.*.*.*.*.", "i.0.0.0.0.0.0.i", ".w.f.d.s.t.....", "WFDST..........",
       "...............", "..@...@...@....", "..@...@...@....", "...............", "iiii...0000....",
-      "...............", "...*****.......", "...............", "#.#.#.#.#.#.#.#", "..............."},
+      "...............", "...*****.......", "...............", "#.#.#.#.#.#.#.#",
+      "..............."},
      {{{2, 6}, {2, 7}}, {{6, 7}, {6, 6}}, {{10, 6}, {10, 7}}}},
 };
 
@@ -31,7 +34,8 @@ class ReplayProperty : public RulesTest, public ::testing::WithParamInterface<in
 
 // Presses a random cell that holds a piece, drags the pointer through a few random
 // points (near the piece most of the time, anywhere now and then) and lets go.
-void random_move(std::mt19937 &rng) {
+void random_move(std::mt19937 &rng)
+{
     std::uniform_int_distribution<int> cell(0, 14), coin(0, 9), pixel(0, 479), step(-48, 48);
     int cx = 0, cy = 0;
     for (int tries = 0; tries < 50; tries++) {
@@ -64,7 +68,8 @@ void random_move(std::mt19937 &rng) {
     rules_settle();
 }
 
-TEST_P(ReplayProperty, RedoAfterUndoGivesBackLivePlay) {
+TEST_P(ReplayProperty, RedoAfterUndoGivesBackLivePlay)
+{
     const PropertyRoom &room = rooms[GetParam() % 3];
     std::mt19937 rng(1234 + GetParam());
     for (int game = 0; game < 8; game++) {

@@ -9,30 +9,38 @@ namespace {
 
 using RoomText = RulesTest;
 
-std::string text_of_room() {
+std::string text_of_room()
+{
     char *t = room_to_text(puzzle);
     std::string s = t;
     free(t);
     return s;
 }
 
-int load_text(struct puzzle *p, const std::string &s) { return load_room_from_text(p, s.c_str(), (int)s.size()); }
+int load_text(struct puzzle *p, const std::string &s)
+{
+    return load_room_from_text(p, s.c_str(), (int)s.size());
+}
 
-std::string replace_all(std::string s, const std::string &from, const std::string &to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+std::string replace_all(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
     return s;
 }
 
 const std::string hy = "-----------------------------\n";
 
-TEST_F(RoomText, WrittenByteForByte) {
+TEST_F(RoomText, WrittenByteForByte)
+{
     set_room({"0"});
     set_group(0, 0, 70);
     strcpy(puzzle->title, "T");
     strcpy(puzzle->author, "A");
     puzzle->wall = 1;
     puzzle->floor = 2;
-    std::string expect = "[code]\nTitle: T\nAuthor: A\nDifficulty: 3\nWall: 1\nFloor: 2\nValidation: 0\n" + hy;
+    std::string expect =
+        "[code]\nTitle: T\nAuthor: A\nDifficulty: 3\nWall: 1\nFloor: 2\nValidation: 0\n" + hy;
     for (int y = 0; y < 15; y++) {
         for (int x = 0; x < 15; x++) expect += (x == 0 && y == 0) ? "0 " : ". ";
         expect += "\n";
@@ -46,7 +54,8 @@ TEST_F(RoomText, WrittenByteForByte) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, GroupLinesBreakAfterForty) {
+TEST_F(RoomText, GroupLinesBreakAfterForty)
+{
     Rows rows;
     for (int y = 0; y < 3; y++) rows.push_back("0.0.0.0.0.0.0.0");
     rows.push_back("0.0.0.0.0");
@@ -65,14 +74,16 @@ TEST_F(RoomText, GroupLinesBreakAfterForty) {
     EXPECT_EQ(t.find("Groups: ", g2 + 1), std::string::npos);
 }
 
-TEST_F(RoomText, NoGroupsMeansNoGroupLine) {
+TEST_F(RoomText, NoGroupsMeansNoGroupLine)
+{
     set_room({"#wW"});
     std::string t = text_of_room();
     EXPECT_EQ(t.find("Groups:"), std::string::npos);
     EXPECT_NE(t.find(hy + "    \n" + hy + "[/code]\n"), std::string::npos);
 }
 
-TEST_F(RoomText, RoundTripKeepsGridLinksAndFields) {
+TEST_F(RoomText, RoundTripKeepsGridLinksAndFields)
+{
     set_room({"#####", "#@@@.", "#..@.", "0000.", "**ii.", "wfdstWFDST"},
              {{{1, 1}, {2, 1}, {3, 1}, {3, 2}}});
     set_group(0, 3, 200);
@@ -92,7 +103,8 @@ TEST_F(RoomText, RoundTripKeepsGridLinksAndFields) {
 
     for (std::string variant : {"clean", "crlf"}) {
         std::string text = read_file(path);
-        if (variant == "crlf") text = "Here is my room:\r\n" + replace_all(text, "\n", "\r\n") + "Have fun!\r\n";
+        if (variant == "crlf")
+            text = "Here is my room:\r\n" + replace_all(text, "\n", "\r\n") + "Have fun!\r\n";
         auto *p = create_puzzle(15, 15);
         ASSERT_EQ(load_text(p, text), 0) << variant;
         for (int y = 0; y < 15; y++)
@@ -123,7 +135,8 @@ TEST_F(RoomText, RoundTripKeepsGridLinksAndFields) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, AnyEditLosesTheValidation) {
+TEST_F(RoomText, AnyEditLosesTheValidation)
+{
     set_room({"#####", "#w.W#", "#.0.#", "#@@.#"}, {{{1, 3}, {2, 3}}});
     puzzle->validated = 1;
     std::string text = text_of_room();
@@ -133,7 +146,8 @@ TEST_F(RoomText, AnyEditLosesTheValidation) {
 
     char other[40];
     snprintf(other, sizeof other, "Validation: %x\n", p->validation + 1);
-    std::string bad = text.substr(0, text.find("Validation: ")) + other + text.substr(text.find(hy));
+    std::string bad =
+        text.substr(0, text.find("Validation: ")) + other + text.substr(text.find(hy));
     ASSERT_EQ(load_text(p, bad), 0);
     EXPECT_EQ(p->validated, 0);
 
@@ -162,7 +176,8 @@ TEST_F(RoomText, AnyEditLosesTheValidation) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, LongFieldsAreCutAndReadBackTheSame) {
+TEST_F(RoomText, LongFieldsAreCutAndReadBackTheSame)
+{
     set_room({});
     std::string text = text_of_room();
     std::string author = std::string(254, 'a') + "\n" + std::string(10, 'b');
@@ -178,12 +193,14 @@ TEST_F(RoomText, LongFieldsAreCutAndReadBackTheSame) {
     destroy_puzzle(q);
 }
 
-TEST_F(RoomText, HashIsNeverZero) {
+TEST_F(RoomText, HashIsNeverZero)
+{
     set_room({});
     EXPECT_NE(generate_validation_hash(puzzle), 0u);
 }
 
-TEST_F(RoomText, HeaderNumbers) {
+TEST_F(RoomText, HeaderNumbers)
+{
     struct Case {
         const char *difficulty;
         int index;
@@ -193,7 +210,9 @@ TEST_F(RoomText, HeaderNumbers) {
     for (auto &c : cases) {
         auto *p = create_puzzle(15, 15);
         p->difficulty = 1;
-        ASSERT_EQ(load_text(p, replace_all(text, "Difficulty: 3", std::string("Difficulty: ") + c.difficulty)), 0);
+        ASSERT_EQ(load_text(p, replace_all(text, "Difficulty: 3",
+                                           std::string("Difficulty: ") + c.difficulty)),
+                  0);
         EXPECT_EQ(p->difficulty, c.index) << c.difficulty;
         destroy_puzzle(p);
     }
@@ -204,7 +223,8 @@ TEST_F(RoomText, HeaderNumbers) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, Refusals) {
+TEST_F(RoomText, Refusals)
+{
     set_room({"0"});
     std::string text = text_of_room();
     std::string missing_key = replace_all(text, "Floor: ", "Flr: ");
@@ -221,7 +241,8 @@ TEST_F(RoomText, Refusals) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, LongSurroundingTextAndTheSizeBound) {
+TEST_F(RoomText, LongSurroundingTextAndTheSizeBound)
+{
     set_room({"0.@"}, {{{2, 0}}});
     set_group(0, 0, 5);
     std::string room = text_of_room();
@@ -236,7 +257,8 @@ TEST_F(RoomText, LongSurroundingTextAndTheSizeBound) {
     destroy_puzzle(p);
 }
 
-TEST_F(RoomText, FailedSaveKeepsTheOldFile) {
+TEST_F(RoomText, FailedSaveKeepsTheOldFile)
+{
     set_room({"0"});
     std::string path = temp_path("keep.txt");
     write_file(path, "old room");
@@ -247,7 +269,8 @@ TEST_F(RoomText, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(read_file(path), "old room");
 }
 
-TEST_F(RoomText, CharacterMapping) {
+TEST_F(RoomText, CharacterMapping)
+{
     const char *chars = ".#wfdst@WFDST0*i";
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 20, 21, 22};
     for (int i = 0; i < 16; i++) {
@@ -259,7 +282,8 @@ TEST_F(RoomText, CharacterMapping) {
     EXPECT_EQ(code_to_ascii(9), '?');
 }
 
-TEST(RoomPaths, Helpers) {
+TEST(RoomPaths, Helpers)
+{
     struct Case {
         const char *in, *fixed, *stripped;
     } cases[] = {

@@ -34,8 +34,9 @@ constexpr int FAR = 5000;
 const char *const SKIP_LOGO = "0 move 600 470\n30 key 32\n31 keyup 32\n";
 
 // The game's settings after a first run in English.
-const char *const SETTINGS = "current_set 0\ncurrent_player 0\nbutton_room 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
-                             "path \nshow_black_line 1\nlanguage en\n";
+const char *const SETTINGS =
+    "current_set 0\ncurrent_player 0\nbutton_room 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "path \nshow_black_line 1\nlanguage en\n";
 
 struct GameRun {
     fs::path home;
@@ -46,7 +47,8 @@ struct GameRun {
 };
 
 // Runs the game with a fresh home folder holding the given files of its data folder.
-GameRun run_game(const std::string &name, const std::string &script, const std::map<std::string, std::string> &files = {})
+GameRun run_game(const std::string &name, const std::string &script,
+                 const std::map<std::string, std::string> &files = {})
 {
     GameRun r;
     r.home = fs::path(QM_BINARY_DIR) / "test-homes" / ("title-" + name);
@@ -59,10 +61,13 @@ GameRun run_game(const std::string &name, const std::string &script, const std::
     for (size_t at = body.find(" snap "); at != std::string::npos; at = body.find(" snap ", at + 1))
         body.insert(at + 6, r.home.string() + "/");
     fs::path script_path = r.home / "input.script";
-    std::ofstream(script_path) << SKIP_LOGO << body << FAR << " snap " << (r.home / "never.tga").string() << "\n";
+    std::ofstream(script_path) << SKIP_LOGO << body << FAR << " snap "
+                               << (r.home / "never.tga").string() << "\n";
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
-                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./quillmoor --script '" +
-                      script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() + "' 2>&1";
+                      "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy "
+                      "SDL_AUDIODRIVER=dummy ./quillmoor --script '" +
+                      script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() +
+                      "' 2>&1";
     int s = std::system(cmd.c_str());
     r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     std::string out = read_file(r.home / "out.txt");
@@ -79,8 +84,8 @@ std::string click(int frame, int x, int y)
 
 std::string key(int frame, int code)
 {
-    return std::to_string(frame) + " key " + std::to_string(code) + "\n" + std::to_string(frame + 1) + " keyup " +
-           std::to_string(code) + "\n";
+    return std::to_string(frame) + " key " + std::to_string(code) + "\n" +
+           std::to_string(frame + 1) + " keyup " + std::to_string(code) + "\n";
 }
 
 std::string snap(int frame, const std::string &name)
@@ -112,7 +117,10 @@ struct Archive {
         ruko_load_pod_set((std::string(QM_BINARY_DIR) + "/bin/brix.dat").c_str(), pods);
     }
     ~Archive() { cpod_set_clear(pods); }
-    ruko_bitmap *bitmap(int pod, int item) { return static_cast<ruko_bitmap *>(cpod_get_item(pods[pod], item, CPOD_BITMAP)); }
+    ruko_bitmap *bitmap(int pod, int item)
+    {
+        return static_cast<ruko_bitmap *>(cpod_get_item(pods[pod], item, CPOD_BITMAP));
+    }
     std::string text(int language, const char *key, int line)
     {
         auto *f = static_cast<ruko_file *>(cpod_get_item(pods[28], language, CPOD_FILE));
@@ -151,11 +159,13 @@ template <typename Draw> int missing(const Picture &shot, int &drawn, Draw draw)
     return miss;
 }
 
-int missing_text(const Picture &shot, const std::string &text, int font, int x, int y, int flags, int colour)
+int missing_text(const Picture &shot, const std::string &text, int font, int x, int y, int flags,
+                 int colour)
 {
     int drawn = 0;
     int miss = missing(shot, drawn, [&](ruko_bitmap *page) {
-        ruko_draw_text_ex(page, text.c_str(), archive().pods[font], x, y, flags, static_cast<uint32_t>(colour));
+        ruko_draw_text_ex(page, text.c_str(), archive().pods[font], x, y, flags,
+                          static_cast<uint32_t>(colour));
     });
     EXPECT_GT(drawn, 0) << "\"" << text << "\" draws nothing";
     return miss;
@@ -170,12 +180,14 @@ int window_light(const Picture &shot, int room)
 std::string config_value(const GameRun &r, const std::string &key)
 {
     for (const std::string &l : lines_of(read_file(r.data() / "config.txt")))
-        if (l.rfind(key + " ", 0) == 0 || l == key) return l.size() > key.size() ? l.substr(key.size() + 1) : "";
+        if (l.rfind(key + " ", 0) == 0 || l == key)
+            return l.size() > key.size() ? l.substr(key.size() + 1) : "";
     return "<missing>";
 }
 
 // A player file: the given rooms of the Easy set solved, and the Easy counters.
-std::string player_file(const std::map<int, std::string> &solved, const std::string &easy_counters = "0 0 0 0 0 ")
+std::string player_file(const std::map<int, std::string> &solved,
+                        const std::string &easy_counters = "0 0 0 0 0 ")
 {
     std::string text;
     for (int i = 0; i < 120; i++) {
@@ -195,9 +207,10 @@ const int NEXT_PAGE[2] = {308, 405}, PAGE_DONE[2] = {512, 400};
 
 TEST(Title, FirstRunChoosesTheLanguageThenTheMainMenu)
 {
-    std::string s = snap(TITLE, "first") + click(TITLE + 5, GERMAN[0], GERMAN[1]) + "+30 move 600 470\n" +
-                    snap(TITLE + 40, "german") + click(TITLE + 45, LANGUAGE_BACK[0], LANGUAGE_BACK[1]) +
-                    "+2 move 600 470\n" + snap(TITLE + 50 + SLIDE, "menu") + key(TITLE + 55 + SLIDE, 27);
+    std::string s = snap(TITLE, "first") + click(TITLE + 5, GERMAN[0], GERMAN[1]) +
+                    "+30 move 600 470\n" + snap(TITLE + 40, "german") +
+                    click(TITLE + 45, LANGUAGE_BACK[0], LANGUAGE_BACK[1]) + "+2 move 600 470\n" +
+                    snap(TITLE + 50 + SLIDE, "menu") + key(TITLE + 55 + SLIDE, 27);
     GameRun r = run_game("first", s);
     ASSERT_EQ(r.status, 0) << read_file(r.home / "out.txt");
     // Escape quits only from the main menu: the back button went there.
@@ -206,7 +219,8 @@ TEST(Title, FirstRunChoosesTheLanguageThenTheMainMenu)
     Picture first(r.shot("first")), german(r.shot("german")), menu(r.shot("menu"));
     ASSERT_TRUE(first.bmp && german.bmp && menu.bmp);
     // The language heading sits 25 pixels above the English button, in the language of the moment.
-    std::string heading_en = archive().text(0, "INTERFACE", 20), heading_de = archive().text(2, "INTERFACE", 20);
+    std::string heading_en = archive().text(0, "INTERFACE", 20),
+                heading_de = archive().text(2, "INTERFACE", 20);
     ASSERT_NE(heading_en, heading_de);
     EXPECT_EQ(missing_text(first, heading_en, 100, 420, 210, 2, 0), 0);
     EXPECT_EQ(missing_text(german, heading_de, 100, 420, 210, 2, 0), 0);
@@ -225,7 +239,7 @@ TEST(Title, RoomArrowsGoRound)
 {
     struct Case {
         const char *name;
-        int start;                   // the selected room (0-based) in config.txt
+        int start; // the selected room (0-based) in config.txt
         std::vector<const int *> presses;
         int expected;
     };
@@ -236,7 +250,8 @@ TEST(Title, RoomArrowsGoRound)
     };
     for (const Case &c : cases) {
         std::string settings = SETTINGS;
-        settings.replace(settings.find("button_room 0"), 13, "button_room " + std::to_string(c.start));
+        settings.replace(settings.find("button_room 0"), 13,
+                         "button_room " + std::to_string(c.start));
         std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]);
         int f = TITLE + SLIDE;
         for (const int *p : c.presses) {
@@ -256,10 +271,12 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
 {
     // Window 3 overlaps window 4, which lies above it: the nearer one still takes the pointer.
     int wx = window_position[2][0] + 1, wy = window_position[2][1] + 2;
-    std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" + snap(TITLE + SLIDE + 20, "selected") +
-                    std::to_string(TITLE + SLIDE + 25) + " move " + std::to_string(wx) + " " + std::to_string(wy) + "\n" +
-                    snap(TITLE + SLIDE + 30, "pointed") + std::to_string(TITLE + SLIDE + 35) + " move 600 470\n" +
-                    snap(TITLE + SLIDE + 40, "away") + key(TITLE + SLIDE + 45, 27) + key(TITLE + 2 * SLIDE + 45, 27);
+    std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" +
+                    snap(TITLE + SLIDE + 20, "selected") + std::to_string(TITLE + SLIDE + 25) +
+                    " move " + std::to_string(wx) + " " + std::to_string(wy) + "\n" +
+                    snap(TITLE + SLIDE + 30, "pointed") + std::to_string(TITLE + SLIDE + 35) +
+                    " move 600 470\n" + snap(TITLE + SLIDE + 40, "away") +
+                    key(TITLE + SLIDE + 45, 27) + key(TITLE + 2 * SLIDE + 45, 27);
     GameRun r = run_game("preview", s, {{"config.txt", SETTINGS}});
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.frames, FAR);
@@ -276,7 +293,8 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
     int drawn = 0;
     auto room_caption = [&](const Picture &p, int room) {
         return missing(p, drawn, [&](ruko_bitmap *page) {
-            ruko_draw_text_phat(page, caption(room).c_str(), archive().pods[100], 420, 90, 3, 0, 15);
+            ruko_draw_text_phat(page, caption(room).c_str(), archive().pods[100], 420, 90, 3, 0,
+                                15);
         });
     };
     EXPECT_EQ(room_caption(pointed, 3), 0);
@@ -290,7 +308,8 @@ TEST(Title, SolvingARoomFromTheMapLightsItsWindow)
 {
     std::string solution = stored_solution(1);
     ASSERT_FALSE(solution.empty());
-    std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + click(TITLE + SLIDE, PLAY_ROOM[0], PLAY_ROOM[1]);
+    std::string s =
+        click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + click(TITLE + SLIDE, PLAY_ROOM[0], PLAY_ROOM[1]);
     int f = drags_for(solution, TITLE + SLIDE + 60, s);
     // The continue button rises into place; after it the map shows again.
     s += click(f + 210, 320, 430) + "+2 move 600 470\n";
@@ -321,12 +340,14 @@ TEST(Title, PlayersKeepTheirOwnSolutions)
     };
     // The lighting sweep takes 120 ticks (about 85 frames) after each change.
     int f = TITLE + SLIDE + 100;
-    std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" + snap(f, "player1") +
-                    click(f + 5, NEXT_PLAYER[0], NEXT_PLAYER[1]) + "+2 move 600 470\n" + snap(f + 110, "player2") +
+    std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) + "+5 move 600 470\n" +
+                    snap(f, "player1") + click(f + 5, NEXT_PLAYER[0], NEXT_PLAYER[1]) +
+                    "+2 move 600 470\n" + snap(f + 110, "player2") +
                     click(f + 115, PREV_PLAYER[0], PREV_PLAYER[1]) + "+2 move 600 470\n" +
                     // Shift-D forgets the displayed room: room 1, the selection.
-                    std::to_string(f + 230) + " key 304\n" + key(f + 232, 100) + std::to_string(f + 235) + " keyup 304\n" +
-                    snap(f + 240, "forgotten") + key(f + 245, 27) + key(f + 245 + SLIDE, 27);
+                    std::to_string(f + 230) + " key 304\n" + key(f + 232, 100) +
+                    std::to_string(f + 235) + " keyup 304\n" + snap(f + 240, "forgotten") +
+                    key(f + 245, 27) + key(f + 245 + SLIDE, 27);
     GameRun r = run_game("players", s, files);
     ASSERT_EQ(r.status, 0);
     Picture p1(r.shot("player1")), p2(r.shot("player2")), forgotten(r.shot("forgotten"));
@@ -351,10 +372,11 @@ TEST(Title, PlayersKeepTheirOwnSolutions)
 TEST(Title, TheTopFlagShowsThePlayersCounters)
 {
     // moves, undos, restarts, seconds, eaten of the Easy set.
-    std::map<std::string, std::string> files = {{"config.txt", SETTINGS},
-                                                {"player1.txt", player_file({}, "11 22 33 3725 44 ")}};
-    std::string s = std::to_string(TITLE) + " move 186 92\n" + std::to_string(TITLE + 2) + " down\n" +
-                    snap(TITLE + 10, "flag") + std::to_string(TITLE + 12) + " up\n" + key(TITLE + 15, 27);
+    std::map<std::string, std::string> files = {
+        {"config.txt", SETTINGS}, {"player1.txt", player_file({}, "11 22 33 3725 44 ")}};
+    std::string s = std::to_string(TITLE) + " move 186 92\n" + std::to_string(TITLE + 2) +
+                    " down\n" + snap(TITLE + 10, "flag") + std::to_string(TITLE + 12) + " up\n" +
+                    key(TITLE + 15, 27);
     GameRun r = run_game("flag", s, files);
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.frames, FAR);
@@ -380,10 +402,12 @@ TEST(Title, TheTopFlagShowsThePlayersCounters)
 
 TEST(Title, InstructionPages)
 {
-    std::string s = click(TITLE, MENU_HOW[0], MENU_HOW[1]) + "+5 move 600 470\n" + snap(TITLE + 20, "page1");
+    std::string s =
+        click(TITLE, MENU_HOW[0], MENU_HOW[1]) + "+5 move 600 470\n" + snap(TITLE + 20, "page1");
     int f = TITLE + 25;
     for (int page = 2; page <= 7; page++) {
-        s += click(f, NEXT_PAGE[0], NEXT_PAGE[1]) + "+5 move 600 470\n" + snap(f + 10, "page" + std::to_string(page));
+        s += click(f, NEXT_PAGE[0], NEXT_PAGE[1]) + "+5 move 600 470\n" +
+             snap(f + 10, "page" + std::to_string(page));
         f += 15;
     }
     // Once more where the next button was: the last page stays.
@@ -393,8 +417,8 @@ TEST(Title, InstructionPages)
     GameRun r = run_game("pages", s, {{"config.txt", SETTINGS}});
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.frames, FAR);
-    Picture page1(r.shot("page1")), page2(r.shot("page2")), page6(r.shot("page6")), page7(r.shot("page7")),
-        after(r.shot("after"));
+    Picture page1(r.shot("page1")), page2(r.shot("page2")), page6(r.shot("page6")),
+        page7(r.shot("page7")), after(r.shot("after"));
     ASSERT_TRUE(page1.bmp && page2.bmp && page6.bmp && page7.bmp && after.bmp);
 
     // No previous button on page 1, no next button on page 7.
@@ -402,7 +426,8 @@ TEST(Title, InstructionPages)
     EXPECT_EQ(changed(page6, page7, 178, 395, 198, 415), 0.0);
     EXPECT_GT(changed(page6, page7, 298, 395, 318, 415), 0.3);
     char counter[64];
-    std::snprintf(counter, sizeof counter, archive().text(0, "INSTRUCTIONS_EXTRA", 0).c_str(), 7, 7);
+    std::snprintf(counter, sizeof counter, archive().text(0, "INSTRUCTIONS_EXTRA", 0).c_str(), 7,
+                  7);
     EXPECT_EQ(missing_text(after, counter, 101, 248, 400, 3, 32), 0);
     EXPECT_EQ(changed(page7, after, 40, 40, 440, 440), 0.0);
 
@@ -425,7 +450,7 @@ TEST(Title, InstructionPages)
 TEST(Title, PictureCodes)
 {
     const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'p', 25}, {'z', 35},
-                                          {'A', 0}, {'&', 0}, {' ', 0}, {'{', 0}, {'/', 0}};
+                                          {'A', 0}, {'&', 0}, {' ', 0},  {'{', 0},  {'/', 0}};
     for (auto [c, n] : cases) EXPECT_EQ(picture_code_number(c), n) << c;
 }
 

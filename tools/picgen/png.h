@@ -8,6 +8,6 @@
 namespace picgen {
 
 // Writes the picture scaled by an integer factor; returns false when the file cannot be written.
-bool write_png(const std::string& path, const Pic& pic, const Palette& pal, int zoom = 1);
+bool write_png(const std::string &path, const Pic &pic, const Palette &pal, int zoom = 1);
 
-}  // namespace picgen
+} // namespace picgen

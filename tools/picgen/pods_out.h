@@ -7,6 +7,6 @@
 namespace picgen {
 
 // Writes podNNN.pod for every pod made; slots the game does not name get 1 x 1 filler bitmaps.
-void write_pod_files(const Art& art, const std::string& dir);
+void write_pod_files(const Art &art, const std::string &dir);
 
-}  // namespace picgen
+} // namespace picgen

@@ -2,7 +2,8 @@
 //
 //   roomtool make GRID ROOM      grid sketch to room text (groups and snake links filled in)
 //   roomtool solve ROOM [--measures] [--max-states N] [--max-seconds S] [--max-megabytes M]
-//                       [--max-moves N] [--hold KEYS]   (KEYS: pieces never taken up, as in ideas.txt)
+//                       [--max-moves N] [--hold KEYS]   (KEYS: pieces never taken up, as in
+//                       ideas.txt)
 //   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
@@ -69,7 +70,8 @@ static int make_room(const std::string &in, const std::string &out)
         std::string v;
         if (field("Title:", v)) std::snprintf(p->title, sizeof p->title, "%s", v.c_str());
         else if (field("Author:", v)) std::snprintf(p->author, sizeof p->author, "%s", v.c_str());
-        else if (field("Difficulty:", v)) p->difficulty = std::clamp(std::atoi(v.c_str()) - 1, 0, 4);
+        else if (field("Difficulty:", v))
+            p->difficulty = std::clamp(std::atoi(v.c_str()) - 1, 0, 4);
         else if (field("Wall:", v)) p->wall = std::atoi(v.c_str());
         else if (field("Floor:", v)) p->floor = std::atoi(v.c_str());
         else if (!line.empty()) {
@@ -155,8 +157,10 @@ static bool load(const std::string &path, struct puzzle *p)
 static void print_measures(const solver_result &r)
 {
     const solver_measures &m = r.measures;
-    std::printf("switches %d counterintuitive %d subtasks %d", m.switches, m.counterintuitive, m.subtasks);
-    if (m.dead_states >= 0) std::printf(" dead %lld trap %.2f", (long long)m.dead_states, m.trap_rate);
+    std::printf("switches %d counterintuitive %d subtasks %d", m.switches, m.counterintuitive,
+                m.subtasks);
+    if (m.dead_states >= 0)
+        std::printf(" dead %lld trap %.2f", (long long)m.dead_states, m.trap_rate);
     std::printf(" score %.2f\n", m.score);
 }
 
@@ -179,16 +183,20 @@ static int solve(const std::string &path, solver_options o, const std::string &k
     }
     solver_result r = solve_room(p, o);
     if (r.status == SOLVER_SOLVED) {
-        std::printf("%s\nmoves %d states %lld seconds %.3f\n", r.recording.c_str(), r.moves, (long long)r.states,
-                    r.seconds);
+        std::printf("%s\nmoves %d states %lld seconds %.3f\n", r.recording.c_str(), r.moves,
+                    (long long)r.states, r.seconds);
         print_measures(r);
-        if (o.check_successors) std::printf("successors that differ from their replay: %lld\n", (long long)r.mismatches);
+        if (o.check_successors)
+            std::printf("successors that differ from their replay: %lld\n",
+                        (long long)r.mismatches);
     } else if (r.status == SOLVER_UNSOLVABLE || r.status == SOLVER_LONGER) {
         std::printf("%s\nstates %lld seconds %.3f\n",
-                    r.status == SOLVER_LONGER ? "no solution within the moves allowed" : "unsolvable", (long long)r.states,
-                    r.seconds);
+                    r.status == SOLVER_LONGER ? "no solution within the moves allowed"
+                                              : "unsolvable",
+                    (long long)r.states, r.seconds);
     } else {
-        std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states, r.seconds);
+        std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states,
+                    r.seconds);
     }
     destroy_puzzle(p);
     return r.status == SOLVER_SOLVED ? 0 : 3;
@@ -199,7 +207,8 @@ static std::vector<std::string> room_files(const std::string &dir)
     std::vector<std::string> files;
     for (auto &e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename().string();
-        if (name.size() == 6 && name.substr(2) == ".txt" && std::isdigit((unsigned char)name[0])) files.push_back(e.path().string());
+        if (name.size() == 6 && name.substr(2) == ".txt" && std::isdigit((unsigned char)name[0]))
+            files.push_back(e.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -229,10 +238,13 @@ static int check(const std::string &dir, const solver_options &o)
         solver_result r = solve_room(p, o);
         total += r.seconds;
         states += r.states;
-        std::printf("%s  %-32s stored %2d  shortest %2d  states %7lld  %s\n", fs::path(f).filename().c_str(),
-                    p->title, replayed, r.status == SOLVER_SOLVED ? r.moves : -1, (long long)r.states,
-                    !ok ? "STORED SOLUTION FAILS" : r.status != SOLVER_SOLVED ? "NOT SOLVED"
-                    : r.moves != replayed ? "NOT SHORTEST" : "ok");
+        std::printf("%s  %-32s stored %2d  shortest %2d  states %7lld  %s\n",
+                    fs::path(f).filename().c_str(), p->title, replayed,
+                    r.status == SOLVER_SOLVED ? r.moves : -1, (long long)r.states,
+                    !ok                         ? "STORED SOLUTION FAILS"
+                    : r.status != SOLVER_SOLVED ? "NOT SOLVED"
+                    : r.moves != replayed       ? "NOT SHORTEST"
+                                                : "ok");
         if (!ok || r.status != SOLVER_SOLVED || r.moves != replayed) bad++;
     }
     std::printf("%lld states in %.2f s\n", states, total);
@@ -251,7 +263,9 @@ static int write_solutions(const std::string &dir, const solver_options &o)
         }
         solver_result r = solve_room(p, o);
         if (r.status != SOLVER_SOLVED) {
-            bad += fail(f, 0, r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "not solved within the limits");
+            bad +=
+                fail(f, 0,
+                     r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "not solved within the limits");
             continue;
         }
         std::string out = f.substr(0, f.size() - 4) + ".solution";
@@ -275,7 +289,8 @@ static std::string shape_of(const struct puzzle *p, int transform)
             if (transform & 4) std::swap(u, v);
             int c = layer_get(p, 0, u, v);
             int kind = c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_S ? c - CODE_ANIMAL_W
-                       : c >= CODE_CHOC_W && c <= CODE_CHOC_S ? c - CODE_CHOC_W : -1;
+                       : c >= CODE_CHOC_W && c <= CODE_CHOC_S   ? c - CODE_CHOC_W
+                                                                : -1;
             if (kind >= 0) {
                 if (kinds[kind] < 0) kinds[kind] = next++;
                 c = (c >= CODE_CHOC_W ? CODE_CHOC_W : CODE_ANIMAL_W) + kinds[kind];
@@ -301,7 +316,9 @@ static std::string shared_group_number(const struct puzzle *p)
         for (int x = 0; x < 15; x++) {
             int c = layer_get(p, 0, x, y), g = layer_get(p, 1, x, y);
             if (c < CODE_BLOCK || c > CODE_ICE || seen[y * 15 + x]) continue;
-            if (g == 0) return "a piece at " + std::to_string(x) + "," + std::to_string(y) + " has group number 0";
+            if (g == 0)
+                return "a piece at " + std::to_string(x) + "," + std::to_string(y) +
+                       " has group number 0";
             if (++pieces[(c - CODE_BLOCK) * 256 + g] > 1)
                 return "group number " + std::to_string(g) + " is shared by two separate pieces";
             std::vector<std::pair<int, int>> stack{{x, y}};
@@ -336,7 +353,8 @@ static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::st
             x += dir_dx[d - snake_code];
             y += dir_dy[d - snake_code];
             int c = layer_get(room, 0, x, y);
-            if (in_grid(x, y) && c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T && !moved[y * 15 + x]) eaten[y * 15 + x] = 1;
+            if (in_grid(x, y) && c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T && !moved[y * 15 + x])
+                eaten[y * 15 + x] = 1;
         }
     }
     return eaten;
@@ -350,7 +368,8 @@ static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::st
 // whose last chocolate (or t's last turkish block) is taken away, which go with it: left
 // behind without food they are just obstacles, and parking one can cost what eating would.
 // Returns the cell of a piece that plays no part, or an empty text.
-static std::string idle_piece(const struct puzzle *room, int moves, const std::string &solution, const solver_options &o)
+static std::string idle_piece(const struct puzzle *room, int moves, const std::string &solution,
+                              const solver_options &o)
 {
     struct puzzle *q = create_puzzle(15, 15);
     std::vector<int> done(225, 0), eaten = eaten_by_snakes(room, solution);
@@ -433,7 +452,8 @@ static std::vector<char> key_cells(const struct puzzle *room, const std::string 
             int code = ascii_to_code(t[0]);
             bool hit = false;
             for (int i = 0; i < 225; i++)
-                if (layer_get(room, 0, i % 15, i / 15) == code) frozen[static_cast<size_t>(i)] = hit = 1;
+                if (layer_get(room, 0, i % 15, i / 15) == code)
+                    frozen[static_cast<size_t>(i)] = hit = 1;
             if (!hit) return {};
             continue;
         }
@@ -449,7 +469,8 @@ static std::vector<char> key_cells(const struct puzzle *room, const std::string 
 
 // No solution at most two moves longer than the shortest leaves the key pieces where they
 // stand. Returns what is wrong, or an empty text.
-static std::string key_skipped(const struct puzzle *room, int moves, const std::string &keys, const solver_options &o)
+static std::string key_skipped(const struct puzzle *room, int moves, const std::string &keys,
+                               const solver_options &o)
 {
     solver_options held = o;
     held.frozen = key_cells(room, keys);
@@ -457,8 +478,10 @@ static std::string key_skipped(const struct puzzle *room, int moves, const std::
     held.max_moves = moves + 2;
     solver_result r = solve_room(room, held);
     if (r.status == SOLVER_SOLVED)
-        return "a solution of " + std::to_string(r.moves) + " moves never takes up its key pieces " + keys;
-    if (r.status == SOLVER_LIMITS) return "the solver runs out looking for a solution without its key pieces";
+        return "a solution of " + std::to_string(r.moves) +
+               " moves never takes up its key pieces " + keys;
+    if (r.status == SOLVER_LIMITS)
+        return "the solver runs out looking for a solution without its key pieces";
     return {};
 }
 
@@ -471,9 +494,12 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
 {
     std::vector<std::string> files = room_files(dir);
     int bad = 0;
-    auto complain = [&](const std::string &where, const std::string &why) { bad += fail(where, 0, why); };
+    auto complain = [&](const std::string &where, const std::string &why) {
+        bad += fail(where, 0, why);
+    };
     if (expected > 0 && static_cast<int>(files.size()) != expected)
-        complain(dir, "holds " + std::to_string(files.size()) + " rooms, not " + std::to_string(expected));
+        complain(dir, "holds " + std::to_string(files.size()) + " rooms, not " +
+                          std::to_string(expected));
     struct puzzle *p = create_puzzle(15, 15);
     std::vector<double> scores;
     std::vector<int> lengths;
@@ -482,7 +508,8 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
     solver_options measured = o;
     measured.measures = true;
     std::vector<room_idea> ideas = read_ideas(dir);
-    std::printf("room title                            moves  score  switch counter subtasks dead     trap  states\n");
+    std::printf("room title                            moves  score  switch counter subtasks dead  "
+                "   trap  states\n");
     for (size_t at = 0; at < files.size(); at++) {
         const std::string &f = files[at];
         std::string name = fs::path(f).filename().string();
@@ -492,7 +519,8 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         }
         std::string why = shared_group_number(p);
         if (!why.empty()) complain(f, why);
-        if (p->wall < 0 || p->wall > 4 || p->floor < 0 || p->floor > 11) complain(f, "wall or floor style out of range");
+        if (p->wall < 0 || p->wall > 4 || p->floor < 0 || p->floor > 11)
+            complain(f, "wall or floor style out of range");
         else {
             walls[static_cast<size_t>(p->wall)]++;
             floors[static_cast<size_t>(p->floor)]++;
@@ -504,12 +532,15 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         titles.push_back(title);
         std::string shape = canonical_shape(p);
         for (size_t i = 0; i < shapes.size(); i++)
-            if (shapes[i] == shape) complain(f, "is room " + std::to_string(i + 1) + " turned, mirrored or with kinds swapped");
+            if (shapes[i] == shape)
+                complain(f, "is room " + std::to_string(i + 1) +
+                                " turned, mirrored or with kinds swapped");
         shapes.push_back(shape);
 
         std::string sol = stored_solution(f);
         int replayed = replay_entries(p, sol);
-        if (replayed < 0 || !room_is_solved()) complain(f, "the stored solution does not solve the room");
+        if (replayed < 0 || !room_is_solved())
+            complain(f, "the stored solution does not solve the room");
         solver_result r = solve_room(p, measured);
         if (r.status != SOLVER_SOLVED) {
             complain(f, "the solver finds no solution");
@@ -524,14 +555,15 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
             complain(f, "has no idea in ideas.txt");
         } else {
             for (size_t i = 0; i < at && i < ideas.size(); i++)
-                if (ideas[i].idea == ideas[at].idea) complain(f, "has the idea of room " + std::to_string(i + 1));
+                if (ideas[i].idea == ideas[at].idea)
+                    complain(f, "has the idea of room " + std::to_string(i + 1));
             why = key_skipped(p, r.moves, ideas[at].keys, o);
             if (!why.empty()) complain(f, why);
         }
         const solver_measures &m = r.measures;
-        std::printf("%s %-32s %5d %6.2f %6d %7d %8d %6lld %6.2f %7lld\n", name.substr(0, 2).c_str(), p->title, r.moves,
-                    m.score, m.switches, m.counterintuitive, m.subtasks, (long long)m.dead_states, m.trap_rate,
-                    (long long)r.states);
+        std::printf("%s %-32s %5d %6.2f %6d %7d %8d %6lld %6.2f %7lld\n", name.substr(0, 2).c_str(),
+                    p->title, r.moves, m.score, m.switches, m.counterintuitive, m.subtasks,
+                    (long long)m.dead_states, m.trap_rate, (long long)r.states);
         scores.push_back(m.score);
         lengths.push_back(r.moves);
     }
@@ -542,14 +574,17 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         for (size_t w = 0; w < floors.size(); w++)
             if (!floors[w]) complain(dir, "no room uses floor style " + std::to_string(w));
         if (lengths.front() != 1) complain(dir, "the first room does not take one move");
-        if (lengths.back() < 8 || lengths.back() > 12) complain(dir, "the last room does not take 8 to 12 moves");
+        if (lengths.back() < 8 || lengths.back() > 12)
+            complain(dir, "the last room does not take 8 to 12 moves");
     }
     std::vector<int> breather(scores.size(), 0);
     for (size_t i = 1; i < scores.size(); i++) breather[i] = scores[i] < scores[i - 1];
     for (size_t i = 0; i + 5 <= breather.size(); i++) {
         int n = 0;
         for (size_t k = i; k < i + 5; k++) n += breather[k];
-        if (n > 1) complain(dir, "rooms " + std::to_string(i + 1) + " to " + std::to_string(i + 5) + " get easier more than once");
+        if (n > 1)
+            complain(dir, "rooms " + std::to_string(i + 1) + " to " + std::to_string(i + 5) +
+                              " get easier more than once");
     }
     return bad ? 1 : 0;
 }
@@ -570,8 +605,8 @@ static int judge(const std::string &path, const solver_options &o)
     int code = 3;
     if (r.status == SOLVER_SOLVED) {
         std::string idle = idle_piece(p, r.moves, r.recording, o);
-        std::printf("moves %d score %.2f states %lld idle %s\n", r.moves, r.measures.score, (long long)r.states,
-                    idle.empty() ? "none" : idle.c_str());
+        std::printf("moves %d score %.2f states %lld idle %s\n", r.moves, r.measures.score,
+                    (long long)r.states, idle.empty() ? "none" : idle.c_str());
         print_measures(r);
         code = idle.empty() ? 0 : 4;
     } else {
@@ -618,7 +653,8 @@ static int pack(const std::string &dir, const std::string &out)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: roomtool make GRID ROOM | solve ROOM | solution DIR | check DIR | verify DIR [--rooms N]"
+        std::fprintf(stderr, "usage: roomtool make GRID ROOM | solve ROOM | solution DIR | check "
+                             "DIR | verify DIR [--rooms N]"
                              " | pack DIR POD\n");
         return 2;
     }

@@ -19,7 +19,7 @@
 // the second row, ^XY arpeggio, /XX tone portamento to the note, uXX and dXX portamento up and
 // down from the second row (XX, XY in hex). A "|" word checks that a bar (16 rows) ends there.
 // On any damage returns false with "path:line: reason" in err.
-bool read_score(const std::string& path, xmw_module& out, std::string& err);
+bool read_score(const std::string &path, xmw_module &out, std::string &err);
 
 // The XM note number of a MIDI note (C4 = 60 is XM note 49, "C-4"); 0 when out of range.
 int xm_note_of_midi(int midi);

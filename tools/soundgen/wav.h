@@ -5,4 +5,4 @@
 #include <vector>
 
 // False when the file cannot be written.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate);
+bool write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate);
