@@ -106,6 +106,13 @@ const Expect kItems[] = {
     {15, 0, 0, 0, 0, "studio mark"},
     {16, 0, 7, 0, 0, "studio mark reveal"},
     {17, 0, 0, 0, 0, "studio quill"},
+    {20, 2, 2, 640, 480, "editor background"},
+    {20, 3, 3, 460, 330, "browser frame"},
+    {20, 4, 4, 10, 11, "up arrow of .. rows"},
+    {20, 5, 7, 200, 15, "editor command buttons"},
+    {20, 8, 8, 120, 40, "palette slot"},
+    {20, 9, 9, 240, 100, "editor dialog box"},
+    {20, 16, 23, 24, 24, "solver indicator"},
 };
 
 TEST(Pictures, EveryItemIsAnEightBitBitmapOfItsSize)
@@ -160,7 +167,8 @@ TEST(Pictures, BoardPicturesUseTheSharedLowerHalf)
 // Pictures copied opaquely must not hold index 0, which would show as black holes.
 TEST(Pictures, OpaquePicturesHaveNoTransparentPixels)
 {
-    std::vector<std::pair<int, int>> opaque = {{1, 3}, {10, 2}, {10, 25}, {10, 26}, {11, 7}};
+    std::vector<std::pair<int, int>> opaque = {{1, 3},  {10, 2}, {10, 25}, {10, 26},
+                                               {11, 7}, {20, 2}, {20, 3}};
     for (int i = 8; i < 32; i += 2) opaque.push_back({3, i});
     for (int w = 0; w < 5; ++w)
         for (int t = 0; t < 5; ++t) opaque.push_back({8, 8 * (w + 1) + t});
@@ -308,3 +316,39 @@ TEST(Palettes, StoredPalettesAgreeWhereTheSearchesScanThem)
 }
 
 } // namespace
+
+// The editor's pictures: the screen-sized ones are in the editor palette's own upper half, and
+// what is drawn over the board and the lists (the ".." arrow, the solver's indicator) keeps to
+// the shared lower half so that it reads the same in both palettes.
+TEST(Pictures, EditorPicturesKeepToTheirHalves)
+{
+    for (int item : {2, 3, 5, 6, 7, 8, 9}) {
+        ruko_bitmap *b = bmp(20, item);
+        ASSERT_NE(b, nullptr);
+        int upper = 0;
+        for (int y = 0; y < b->h; ++y)
+            for (int x = 0; x < b->w; ++x) upper += px(b, x, y) >= 128;
+        EXPECT_GT(upper, b->w * b->h / 2) << "pod 20 item " << item;
+    }
+    std::vector<int> board_items = {4};
+    for (int f = 16; f < 24; ++f) board_items.push_back(f);
+    for (int item : board_items) {
+        ruko_bitmap *b = bmp(20, item);
+        ASSERT_NE(b, nullptr);
+        int ink = 0;
+        for (int y = 0; y < b->h; ++y)
+            for (int x = 0; x < b->w; ++x) {
+                ASSERT_LT(px(b, x, y), 128) << "pod 20 item " << item;
+                ink += px(b, x, y) != 0;
+            }
+        EXPECT_GT(ink, 0) << "pod 20 item " << item;
+    }
+    // The indicator turns: no two frames are alike.
+    for (int f = 16; f < 23; ++f) {
+        ruko_bitmap *a = bmp(20, f), *b = bmp(20, f + 1);
+        int diff = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) diff += px(a, x, y) != px(b, x, y);
+        EXPECT_GT(diff, 0) << "frames " << f << " and " << f + 1;
+    }
+}

@@ -61,6 +61,7 @@ void make_effects(Art &art); // pods 5, 9
 void make_title(Art &art);   // pod 10, the side panel of pod 1
 void make_pages(Art &art);   // pod 11, pod 2 item 6
 void make_intro(Art &art);   // pods 15 to 17
+void make_editor(Art &art);  // pod 20
 
 // Board pieces made by make_board, kept for the pages and previews.
 struct BoardPieces {

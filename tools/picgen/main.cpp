@@ -1,4 +1,4 @@
-// picgen: draws every picture of the data archive and writes pods 0 to 11 and 15 to 17 as pod
+// picgen: draws every picture of the data archive and writes pods 0 to 11, 15 to 17 and 20 as pod
 // files.
 //   picgen <palette source> <data folder> <pod folder> [preview folder]
 #include <cstdio>
@@ -32,6 +32,7 @@ int main(int argc, char **argv)
         make_title(art);
         make_pages(art);
         make_intro(art);
+        make_editor(art);
         write_pod_files(art, argv[3]);
         if (argc > 4) write_previews(art, argv[4]);
     } catch (const std::exception &e) {
