@@ -1,10 +1,14 @@
-// Writes small XM modules for the audio tests, with hooks for breaking them on purpose.
+// Writes small XM modules for the audio tests, with hooks for breaking them on purpose. The
+// pieces are the music generator's own, given the fields a test sets.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/common/bytes.h"
+#include "tools/soundgen/xm_writer.h"
 
 namespace xmw {
 
@@ -58,25 +62,6 @@ struct module {
     cell &at(int pat, int row, int channel) { return patterns[pat].at(row, channel, channels); }
 };
 
-inline void put8(std::vector<uint8_t> &o, unsigned v)
-{
-    o.push_back(uint8_t(v));
-}
-inline void put16(std::vector<uint8_t> &o, unsigned v)
-{
-    put8(o, v & 255);
-    put8(o, (v >> 8) & 255);
-}
-inline void put32(std::vector<uint8_t> &o, uint32_t v)
-{
-    put16(o, v & 0xFFFF);
-    put16(o, v >> 16);
-}
-inline void put_text(std::vector<uint8_t> &o, const std::string &s, size_t n)
-{
-    for (size_t i = 0; i < n; i++) put8(o, i < s.size() ? uint8_t(s[i]) : 0);
-}
-
 // Byte offsets of the pieces written, for tests that patch the file afterwards.
 struct layout {
     std::vector<size_t> pattern_at, instrument_at, sample_header_at, sample_data_at;
@@ -85,21 +70,19 @@ struct layout {
 inline std::vector<uint8_t> write(const module &m, layout *where = nullptr)
 {
     std::vector<uint8_t> o;
-    put_text(o, "Extended Module: ", 17);
-    put_text(o, m.name, 20);
-    put8(o, 0x1A);
-    put_text(o, "quillmoor tests", 20);
-    put16(o, 0x0104);
-    put32(o, 276);
-    put16(o, unsigned(m.song_length));
-    put16(o, unsigned(m.restart));
-    put16(o, unsigned(m.channels));
-    put16(o, unsigned(m.npatterns >= 0 ? m.npatterns : int(m.patterns.size())));
-    put16(o, unsigned(m.ninstruments >= 0 ? m.ninstruments : int(m.instruments.size())));
-    put16(o, unsigned(m.flags));
-    put16(o, unsigned(m.speed));
-    put16(o, unsigned(m.bpm));
-    for (int i = 0; i < 256; i++) put8(o, i < int(m.order.size()) ? m.order[i] : 0);
+    xmw_header head;
+    head.name = m.name;
+    head.tracker = "quillmoor tests";
+    head.song_length = m.song_length;
+    head.restart = m.restart;
+    head.channels = m.channels;
+    head.patterns = m.npatterns >= 0 ? m.npatterns : int(m.patterns.size());
+    head.instruments = m.ninstruments >= 0 ? m.ninstruments : int(m.instruments.size());
+    head.flags = m.flags;
+    head.speed = m.speed;
+    head.bpm = m.bpm;
+    head.order.assign(m.order.begin(), m.order.end());
+    xmw_put_header(o, head);
 
     for (const pattern &p : m.patterns) {
         if (where) where->pattern_at.push_back(o.size());
@@ -110,71 +93,43 @@ inline std::vector<uint8_t> write(const module &m, layout *where = nullptr)
                 const size_t k = size_t(r) * nch + c;
                 cell e = k < p.cells.size() ? p.cells[k] : cell{};
                 uint8_t v[5] = {e.note, e.instrument, e.volume, e.effect, e.param};
-                if (p.unpacked) {
-                    data.insert(data.end(), v, v + 5);
-                    continue;
-                }
-                uint8_t flags = 0x80;
-                for (int k = 0; k < 5; k++) {
-                    if (v[k]) flags |= uint8_t(1 << k);
-                }
-                data.push_back(flags);
-                for (int k = 0; k < 5; k++) {
-                    if (v[k]) data.push_back(v[k]);
-                }
+                if (p.unpacked) data.insert(data.end(), v, v + 5);
+                else xmw_pack_cell(data, v);
             }
         }
-        put32(o, p.header_length);
-        put8(o, 0);
-        put16(o, unsigned(p.rows));
-        put16(o, unsigned(p.packed_size >= 0 ? p.packed_size : int64_t(data.size())));
+        xmw_put_pattern_header(o, p.header_length, p.rows,
+                               unsigned(p.packed_size >= 0 ? p.packed_size : int64_t(data.size())));
         // A packed size of 0 stands for an empty pattern whose data is left out.
         if (p.packed_size != 0) o.insert(o.end(), data.begin(), data.end());
     }
 
     for (const instrument &ins : m.instruments) {
         if (where) where->instrument_at.push_back(o.size());
-        const size_t start = o.size();
         const bool any = !ins.samples.empty();
-        const int64_t header = ins.header_size >= 0 ? ins.header_size : (any ? 263 : 29);
-        put32(o, uint32_t(header));
-        put_text(o, "instrument", 22);
-        put8(o, 0);
-        put16(o, unsigned(ins.samples.size()));
-        if (any) {
-            put32(o, ins.sample_header_size);
-            for (int i = 0; i < 96; i++) put8(o, 0);
-            for (int i = 0; i < 12; i++) {
-                auto pt =
-                    i < int(ins.envelope.size()) ? ins.envelope[i] : std::pair<int, int>{0, 0};
-                put16(o, unsigned(pt.first));
-                put16(o, unsigned(pt.second));
-            }
-            for (int i = 0; i < 48; i++) put8(o, 0);
-            put8(o, unsigned(ins.nvolpoints >= 0 ? ins.nvolpoints : int(ins.envelope.size())));
-            put8(o, 0);
-            for (int i = 0; i < 6; i++) put8(o, 0);
-            put8(o, ins.envelope_on ? 1 : 0);
-            for (int i = 0; i < 5; i++) put8(o, 0);
-            put16(o, 0); // fadeout
-        }
-        while (int64_t(o.size() - start) < header) put8(o, 0);
+        xmw_instrument_header ih;
+        ih.name = "instrument";
+        ih.samples = int(ins.samples.size());
+        ih.size = uint32_t(ins.header_size >= 0 ? ins.header_size : (any ? 263 : 29));
+        ih.sample_header_size = ins.sample_header_size;
+        ih.envelope = ins.envelope;
+        ih.points = ins.nvolpoints >= 0 ? ins.nvolpoints : int(ins.envelope.size());
+        ih.envelope_on = ins.envelope_on;
+        xmw_put_instrument_header(o, ih);
         for (const sample &s : ins.samples) {
             if (where) where->sample_header_at.push_back(o.size());
-            const size_t at = o.size();
             const uint32_t w = s.wide ? 2 : 1;
             const int64_t stored = s.use_raw ? int64_t(s.raw.size()) : int64_t(s.values.size() * w);
-            put32(o, uint32_t(s.byte_length >= 0 ? s.byte_length : stored));
-            put32(o, s.loop_start * w);
-            put32(o, s.loop_length * w);
-            put8(o, unsigned(s.volume));
-            put8(o, unsigned(s.finetune));
-            put8(o, unsigned(s.loop_type | (s.wide ? 0x10 : 0)));
-            put8(o, 128);
-            put8(o, unsigned(s.relative_note));
-            put8(o, 0);
-            put_text(o, "sample", 22);
-            while (o.size() - at < ins.sample_header_size) put8(o, 0);
+            xmw_sample_header sh;
+            sh.length = uint32_t(s.byte_length >= 0 ? s.byte_length : stored);
+            sh.loop_start = s.loop_start * w;
+            sh.loop_length = s.loop_length * w;
+            sh.volume = s.volume;
+            sh.finetune = s.finetune;
+            sh.type = s.loop_type | (s.wide ? 0x10 : 0);
+            sh.relative_note = s.relative_note;
+            sh.name = "sample";
+            sh.size = ins.sample_header_size;
+            xmw_put_sample_header(o, sh);
         }
         for (const sample &s : ins.samples) {
             if (where) where->sample_data_at.push_back(o.size());
@@ -184,11 +139,8 @@ inline std::vector<uint8_t> write(const module &m, layout *where = nullptr)
             }
             int prev = 0;
             for (int v : s.values) {
-                if (s.wide) {
-                    put16(o, unsigned(v - prev) & 0xFFFF);
-                } else {
-                    put8(o, unsigned(v - prev) & 0xFF);
-                }
+                if (s.wide) tool_put16(o, unsigned(v - prev));
+                else tool_put8(o, unsigned(v - prev));
                 prev = v;
             }
         }

@@ -1,4 +1,4 @@
-// Writing indexed pictures as PNG files for previews.
+// Indexed pictures as PNG files for the previews.
 #pragma once
 #include <string>
 

@@ -14,7 +14,8 @@
 #include "engine/files/file.h"
 #include "engine/files/pod.h"
 #include "engine/gfx/bitmap.h"
-#include "tools/podbuild/png.h"
+#include "tools/common/png.h"
+#include "tools/common/wav.h"
 
 namespace {
 
@@ -89,35 +90,6 @@ uint8_t dimmest(const std::vector<uint8_t> &pal)
     return static_cast<uint8_t>(best);
 }
 
-bool write_wav(const std::string &path, const int16_t *samples, size_t n, int rate)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    auto u32 = [&](uint32_t v) {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    auto u16 = [&](uint16_t v) {
-        uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        std::fwrite(b, 1, 2, f);
-    };
-    uint32_t bytes = static_cast<uint32_t>(n * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * 2));
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(bytes);
-    for (size_t i = 0; i < n; ++i) u16(static_cast<uint16_t>(samples[i]));
-    return std::fclose(f) == 0;
-}
-
 int sheet_of_pictures(cpod *pod, int p, const std::vector<uint8_t> &pal, const std::string &path)
 {
     struct tile {
@@ -147,7 +119,7 @@ int sheet_of_pictures(cpod *pod, int p, const std::vector<uint8_t> &pal, const s
         c.blit(t.b, t.x, t.y + 8, 1);
         c.blit(t.b, t.x + t.b->w + 4, t.y + 8, 2);
     }
-    return write_png_indexed(path, c.w, c.h, c.px, pal.data()) ? 1 : -1;
+    return tool_write_png_indexed(path, c.w, c.h, c.px, pal.data()) ? 1 : -1;
 }
 
 int sheet_of_font(cpod *pod, int p, const std::vector<uint8_t> &pal, const std::string &path)
@@ -174,7 +146,7 @@ int sheet_of_font(cpod *pod, int p, const std::vector<uint8_t> &pal, const std::
         c.blit(b, x, y + 7, scale);
     }
     (void)p;
-    return write_png_indexed(path, c.w, c.h, c.px, pal.data()) ? 1 : -1;
+    return tool_write_png_indexed(path, c.w, c.h, c.px, pal.data()) ? 1 : -1;
 }
 
 } // namespace
@@ -218,15 +190,15 @@ int main(int argc, char **argv)
                             c.put((k % 16) * 12 + x, (k / 16) * 12 + y, static_cast<uint8_t>(k));
                 std::snprintf(name, sizeof name, "%s/palette_pod%03d_item%02d.png", out.c_str(), p,
                               i);
-                count(write_png_indexed(name, c.w, c.h, c.px, colours) ? 1 : -1, name);
+                count(tool_write_png_indexed(name, c.w, c.h, c.px, colours) ? 1 : -1, name);
             }
             if (auto *s = static_cast<csound *>(cpod_get_item(pod, i, CPOD_SOUND))) {
                 if (s->bits != 16 || !s->data) continue;
                 std::snprintf(name, sizeof name, "%s/sound_pod%03d_item%02d.wav", out.c_str(), p,
                               i);
                 // The mixer plays every sound at 22050 Hz, whatever frequency it carries.
-                count(write_wav(name, static_cast<int16_t *>(s->data),
-                                static_cast<size_t>(s->length), 22050)
+                count(tool_write_wav(name, static_cast<int16_t *>(s->data),
+                                     static_cast<size_t>(s->length), 22050)
                           ? 1
                           : -1,
                       name);
@@ -254,7 +226,7 @@ int main(int argc, char **argv)
             }
             ruko_destroy_xm(m);
             std::snprintf(name, sizeof name, "%s/music_%02d.wav", out.c_str(), i);
-            count(write_wav(name, pcm.data(), pcm.size(), 22050) ? 1 : -1, name);
+            count(tool_write_wav(name, pcm.data(), pcm.size(), 22050) ? 1 : -1, name);
         }
     }
     cpod_set_clear(set);

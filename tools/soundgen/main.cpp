@@ -15,7 +15,7 @@
 #include "engine/gfx/bitmap.h"
 #include "recipe.h"
 #include "score.h"
-#include "wav.h"
+#include "tools/common/wav.h"
 #include "xm_writer.h"
 
 namespace {
@@ -70,7 +70,7 @@ int make_sounds(const std::vector<std::string> &inputs, const std::string &pod_p
         std::printf("sound %2d %-20s %6zu samples %5.2f s  peak %6.1f dB  rms %6.1f dB\n", r.number,
                     stem(in).c_str(), s.size(), s.size() / (double)synth_rate, synth_peak_db(s),
                     synth_rms_db(s));
-        if (!wav_dir.empty() && !write_wav(wav_dir + "/" + stem(in) + ".wav", s, synth_rate))
+        if (!wav_dir.empty() && !tool_write_wav(wav_dir + "/" + stem(in) + ".wav", s, synth_rate))
             return fail("cannot write into " + wav_dir);
         sounds[r.number] = std::move(s);
         source[r.number] = in;
@@ -143,7 +143,7 @@ int make_music(const std::vector<std::string> &inputs, const std::string &pod_pa
         if (!xm_dir.empty() && !write_file(xm_dir + "/" + stem(in) + ".xm", bytes))
             return fail("cannot write into " + xm_dir);
         if (!wav_dir.empty() &&
-            !write_wav(wav_dir + "/" + stem(in) + ".wav", render_once(bytes), synth_rate))
+            !tool_write_wav(wav_dir + "/" + stem(in) + ".wav", render_once(bytes), synth_rate))
             return fail("cannot write into " + wav_dir);
     }
     if (pod_path.empty()) return 0;

@@ -3,25 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "tools/common/bytes.h"
 
-void put8(std::vector<uint8_t> &b, int v)
-{
-    b.push_back((uint8_t)v);
-}
-void put16(std::vector<uint8_t> &b, int v)
-{
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-void put32(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xff);
-}
-void put_text(std::vector<uint8_t> &b, const std::string &s, size_t n)
-{
-    for (size_t i = 0; i < n; i++) b.push_back(i < s.size() ? (uint8_t)s[i] : 0);
-}
+namespace {
 
 std::string cell_place(const xmw_module &m, int pattern, int row, int ch)
 {
@@ -142,24 +126,102 @@ bool xmw_check(const xmw_module &m, std::string &err)
     return true;
 }
 
+void xmw_put_header(std::vector<uint8_t> &b, const xmw_header &h)
+{
+    tool_put_text(b, "Extended Module: ", 17);
+    tool_put_text(b, h.name, 20);
+    tool_put8(b, 0x1a);
+    tool_put_text(b, h.tracker, 20);
+    tool_put16(b, 0x0104);
+    tool_put32(b, 276); // header size from here to the end of the order table
+    tool_put16(b, unsigned(h.song_length));
+    tool_put16(b, unsigned(h.restart));
+    tool_put16(b, unsigned(h.channels));
+    tool_put16(b, unsigned(h.patterns));
+    tool_put16(b, unsigned(h.instruments));
+    tool_put16(b, unsigned(h.flags));
+    tool_put16(b, unsigned(h.speed));
+    tool_put16(b, unsigned(h.bpm));
+    for (int i = 0; i < 256; i++) tool_put8(b, i < (int)h.order.size() ? unsigned(h.order[i]) : 0);
+}
+
+void xmw_pack_cell(std::vector<uint8_t> &b, const uint8_t fields[5])
+{
+    unsigned mask = 0;
+    for (int i = 0; i < 5; i++)
+        if (fields[i]) mask |= 1u << i;
+    tool_put8(b, 0x80 | mask);
+    for (int i = 0; i < 5; i++)
+        if (fields[i]) tool_put8(b, fields[i]);
+}
+
+void xmw_put_pattern_header(std::vector<uint8_t> &b, uint32_t header_length, int rows,
+                            unsigned packed_size)
+{
+    tool_put32(b, header_length);
+    tool_put8(b, 0);
+    tool_put16(b, unsigned(rows));
+    tool_put16(b, packed_size);
+}
+
+void xmw_put_instrument_header(std::vector<uint8_t> &b, const xmw_instrument_header &h)
+{
+    const size_t start = b.size();
+    tool_put32(b, h.size);
+    tool_put_text(b, h.name, 22);
+    tool_put8(b, 0);
+    tool_put16(b, unsigned(h.samples));
+    if (h.samples > 0) {
+        tool_put32(b, h.sample_header_size);
+        for (int i = 0; i < 96; i++) tool_put8(b, 0); // every note plays sample 0
+        for (int i = 0; i < 12; i++) {
+            bool have = i < (int)h.envelope.size();
+            tool_put16(b, have ? unsigned(h.envelope[i].first) : 0);
+            tool_put16(b, have ? unsigned(h.envelope[i].second) : 0);
+        }
+        for (int i = 0; i < 48; i++) tool_put8(b, 0); // no panning envelope
+        tool_put8(b, unsigned(h.points));
+        tool_put8(b, 0);
+        for (int i = 0; i < 6; i++) tool_put8(b, 0); // no sustain or envelope loops
+        tool_put8(b, h.envelope_on ? 1 : 0);
+        for (int i = 0; i < 5; i++) tool_put8(b, 0); // panning envelope type, no instrument vibrato
+        tool_put16(b, 0);                            // fadeout: notes are never released
+    }
+    while (b.size() - start < h.size) tool_put8(b, 0);
+}
+
+void xmw_put_sample_header(std::vector<uint8_t> &b, const xmw_sample_header &h)
+{
+    const size_t start = b.size();
+    tool_put32(b, h.length);
+    tool_put32(b, h.loop_start);
+    tool_put32(b, h.loop_length);
+    tool_put8(b, unsigned(h.volume));
+    tool_put8(b, unsigned(h.finetune));
+    tool_put8(b, unsigned(h.type));
+    tool_put8(b, 128); // centre panning
+    tool_put8(b, unsigned(h.relative_note));
+    tool_put8(b, 0);
+    tool_put_text(b, h.name, 22);
+    while (b.size() - start < h.size) tool_put8(b, 0);
+}
+
 std::vector<uint8_t> xmw_write(const xmw_module &m)
 {
     std::vector<uint8_t> b;
-    put_text(b, "Extended Module: ", 17);
-    put_text(b, m.name, 20);
-    put8(b, 0x1a);
-    put_text(b, "Quillmoor soundgen", 20);
-    put16(b, 0x0104);
-    put32(b, 276);
-    put16(b, (int)m.order.size());
-    put16(b, 0); // restart position: the song starts again from the top
-    put16(b, m.channels);
-    put16(b, (int)m.patterns.size());
-    put16(b, (int)m.instruments.size());
-    put16(b, 1); // linear frequency table: slides move in fractions of a semitone
-    put16(b, m.speed);
-    put16(b, m.bpm);
-    for (int i = 0; i < 256; i++) put8(b, i < (int)m.order.size() ? m.order[i] : 0);
+    xmw_header head;
+    head.name = m.name;
+    head.tracker = "Quillmoor soundgen";
+    head.song_length = (int)m.order.size();
+    head.restart = 0; // the song starts again from the top
+    head.channels = m.channels;
+    head.patterns = (int)m.patterns.size();
+    head.instruments = (int)m.instruments.size();
+    head.flags = 1; // linear frequency table: slides move in fractions of a semitone
+    head.speed = m.speed;
+    head.bpm = m.bpm;
+    head.order = m.order;
+    xmw_put_header(b, head);
 
     for (const xmw_pattern &pat : m.patterns) {
         std::vector<uint8_t> data;
@@ -168,55 +230,33 @@ std::vector<uint8_t> xmw_write(const xmw_module &m)
                 const xmw_cell &cell = pat.cells[r * m.channels + c];
                 const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect,
                                            cell.param};
-                int mask = 0;
-                for (int i = 0; i < 5; i++)
-                    if (fields[i]) mask |= 1 << i;
-                put8(data, 0x80 | mask);
-                for (int i = 0; i < 5; i++)
-                    if (fields[i]) put8(data, fields[i]);
+                xmw_pack_cell(data, fields);
             }
-        put32(b, 9);
-        put8(b, 0);
-        put16(b, xmw_rows);
-        put16(b, (int)data.size());
+        xmw_put_pattern_header(b, 9, xmw_rows, unsigned(data.size()));
         b.insert(b.end(), data.begin(), data.end());
     }
 
     for (const xmw_instrument &in : m.instruments) {
-        put32(b, 263);
-        put_text(b, in.name, 22);
-        put8(b, 0);
-        put16(b, 1);
-        put32(b, 40);
-        for (int i = 0; i < 96; i++) put8(b, 0); // every note plays sample 0
-        for (int i = 0; i < 12; i++) {
-            bool have = i < (int)in.envelope.size();
-            put16(b, have ? in.envelope[i].first : 0);
-            put16(b, have ? in.envelope[i].second : 0);
-        }
-        for (int i = 0; i < 48; i++) put8(b, 0); // no panning envelope
-        put8(b, (int)in.envelope.size());
-        put8(b, 0);
-        for (int i = 0; i < 6; i++) put8(b, 0); // no sustain or envelope loops
-        put8(b, in.envelope.empty() ? 0 : 1);
-        for (int i = 0; i < 5; i++) put8(b, 0); // panning envelope type, no instrument vibrato
-        put16(b, 0);                            // fadeout: notes are never released
-        for (int i = 0; i < 22; i++) put8(b, 0);
+        xmw_instrument_header ih;
+        ih.name = in.name;
+        ih.envelope = in.envelope;
+        ih.points = (int)in.envelope.size();
+        ih.envelope_on = !in.envelope.empty();
+        xmw_put_instrument_header(b, ih);
 
-        uint32_t n = in.sample.size();
-        put32(b, n * 2);
-        put32(b, in.loop_length ? in.loop_start * 2 : 0);
-        put32(b, in.loop_length * 2);
-        put8(b, in.volume);
-        put8(b, 0); // finetune: players disagree on its sign, so tuning lives in the sample
-        put8(b, (in.loop_length ? 1 : 0) | 0x10);
-        put8(b, 128);
-        put8(b, (uint8_t)(int8_t)in.relative_note);
-        put8(b, 0);
-        put_text(b, in.name, 22);
+        xmw_sample_header sh;
+        sh.length = uint32_t(in.sample.size() * 2);
+        sh.loop_start = in.loop_length ? uint32_t(in.loop_start * 2) : 0;
+        sh.loop_length = uint32_t(in.loop_length * 2);
+        sh.volume = in.volume;
+        sh.finetune = 0; // players disagree on its sign, so tuning lives in the sample
+        sh.type = (in.loop_length ? 1 : 0) | 0x10;
+        sh.relative_note = (uint8_t)(int8_t)in.relative_note;
+        sh.name = in.name;
+        xmw_put_sample_header(b, sh);
         int16_t prev = 0;
         for (int16_t s : in.sample) {
-            put16(b, (uint16_t)(s - prev));
+            tool_put16(b, (uint16_t)(s - prev));
             prev = s;
         }
     }

@@ -60,5 +60,44 @@ bool xmw_check(const xmw_module &m, std::string &err);
 // The module as XM file bytes (linear frequency table, restart position 0). Call xmw_check first.
 std::vector<uint8_t> xmw_write(const xmw_module &m);
 
+// The pieces xmw_write is made of, each writing its fields as given, for writers that need
+// every field in their hands (the audio tests build damaged modules from them).
+struct xmw_header {
+    std::string name, tracker;
+    int song_length = 0, restart = 0, channels = 0, patterns = 0, instruments = 0;
+    int flags = 1; // 1: linear frequency table
+    int speed = 6, bpm = 125;
+    std::vector<int> order; // entries past the 256th are not written; missing ones are 0
+};
+// The 336 bytes from "Extended Module: " to the end of the order table.
+void xmw_put_header(std::vector<uint8_t> &b, const xmw_header &h);
+// One packed cell: a flag byte (0x80 and bit i for each field i that is not 0), then those fields.
+void xmw_pack_cell(std::vector<uint8_t> &b, const uint8_t fields[5]);
+// A pattern's header (packing type 0); its packed data follows.
+void xmw_put_pattern_header(std::vector<uint8_t> &b, uint32_t header_length, int rows,
+                            unsigned packed_size);
+
+struct xmw_instrument_header {
+    std::string name;
+    int samples = 1;
+    uint32_t size = 263; // stored, and padded up to with zero bytes
+    uint32_t sample_header_size = 40;
+    std::vector<std::pair<int, int>> envelope; // volume points, up to 12 written
+    int points = 0;                            // stored number of volume points
+    bool envelope_on = false;
+};
+// An instrument's header; the note map, envelopes and fadeout only when it has samples.
+void xmw_put_instrument_header(std::vector<uint8_t> &b, const xmw_instrument_header &h);
+
+struct xmw_sample_header {
+    uint32_t length = 0, loop_start = 0, loop_length = 0; // in bytes
+    int volume = 64, finetune = 0;
+    int type = 0x10; // loop type 0-2, 0x10 for 16-bit data
+    int relative_note = 0;
+    std::string name;
+    uint32_t size = 40; // padded up to with zero bytes
+};
+void xmw_put_sample_header(std::vector<uint8_t> &b, const xmw_sample_header &h);
+
 // Length of one pass of the song in output samples at 22050 Hz, as the player counts it.
 long xmw_song_samples(const xmw_module &m);

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main.h"
 #include "engine/files/file.h"
+#include "tools/common/wav.h"
 
 namespace {
 
@@ -30,38 +31,6 @@ void usage()
         "  --fade-in MS   with --mixer: fade the music in over MS milliseconds\n"
         "  --volume V     with --mixer: music volume 0..256 (default 256)\n"
         "  --log          write the engine's log lines to standard error\n");
-}
-
-void put16(FILE *f, unsigned v)
-{
-    std::fputc(int(v & 255), f);
-    std::fputc(int((v >> 8) & 255), f);
-}
-void put32(FILE *f, uint32_t v)
-{
-    put16(f, v & 0xFFFF);
-    put16(f, v >> 16);
-}
-
-bool write_wav(const char *path, const std::vector<int16_t> &samples)
-{
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    const uint32_t bytes = uint32_t(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 1); // PCM
-    put16(f, 1); // mono
-    put32(f, RATE);
-    put32(f, RATE * 2);
-    put16(f, 2);
-    put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put32(f, bytes);
-    for (int16_t s : samples) put16(f, uint16_t(s));
-    return std::fclose(f) == 0;
 }
 
 // Milliseconds of the rendered stream, so fades follow the audio rather than the wall clock.
@@ -153,7 +122,7 @@ int main(int argc, char **argv)
         }
         ruko_destroy_music(music);
     }
-    if (!write_wav(files[1], out)) {
+    if (!tool_write_wav(files[1], out, RATE)) {
         std::fprintf(stderr, "xmrender: cannot write %s\n", files[1]);
         return 1;
     }
