@@ -9,10 +9,16 @@
 #include <unistd.h>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
+#include "game/play/frame.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/standins.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
 // Draws the room: the floor with soft wall edges, joined walls and blocks, shadows, pieces.
 #include <algorithm>
-#include <initializer_list>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
 #include "game/rules/eater.h"
 #include "game/rules/moves.h"
-#include "game/rules/player.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 ruko_bitmap *floor_bmp = nullptr, *background_bmp = nullptr;
 static bool background_valid = false; // floor_bmp and background_bmp hold the current room

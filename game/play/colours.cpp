@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/colours.h"
+#include "game/play/startup.h"
 
 uint8_t dark_col[256], dark_col2[256], dark_col3[256];
 uint8_t mid_col[65536];

@@ -1,15 +1,15 @@
 // Game ticks of level play, and the sparkles, confetti, crumbs and balloons they move.
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
+#include "game/play/level.h"
 #include "game/rules/eater.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/recording.h"
 #include "game/rules/standins.h"
 
 cpod *sparkle = nullptr, *crumb = nullptr, *balloon = nullptr, *flag = nullptr;

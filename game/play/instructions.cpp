@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/colours.h"
+#include "game/play/frame.h"
+#include "game/play/instructions.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
 
 static const int PAGES = 7;
 

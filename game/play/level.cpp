@@ -1,11 +1,16 @@
 // Level play: the room's loop, its buttons and keys, the solved test and the saved solution.
 #include <cstdio>
 #include <initializer_list>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
+#include "game/play/frame.h"
+#include "game/play/instructions.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
+#include "game/play/title.h"
 #include "game/rules/eater.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"

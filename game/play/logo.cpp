@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/colours.h"
+#include "game/play/logo.h"
 
 namespace {
 

@@ -6,10 +6,14 @@
 #include <ctime>
 
 #include "engine/ruko.h"
-#include "engine/core/script.h"
-#include "game/play/brix.h"
-#include "game/rules/eater.h"
-#include "game/rules/moves.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
+#include "game/play/level.h"
+#include "game/play/logo.h"
+#include "game/play/startup.h"
+#include "game/play/title.h"
+#include "game/play/title_community.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"

@@ -2,13 +2,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/effects.h"
+#include "game/play/frame.h"
+#include "game/play/instructions.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
+#include "game/play/title.h"
+#include "game/play/title_community.h"
+#include "game/play/title_editor.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/standins.h"
 
 int32_t title_state = 0, last_title_state = 0;
 int32_t transition_t = 0, transition_t_max = 80;

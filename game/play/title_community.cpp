@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/startup.h"
+#include "game/play/title_community.h"
 
 char community_page[512] = "";
 

@@ -1,6 +1,6 @@
 // Stand-in for the room editor's loop until the editor is part of the game.
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/title_editor.h"
 
 // Weak, so that the editor's own loop replaces it once both are linked.
 [[gnu::weak]] void do_maped()

@@ -12,12 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-#include <sstream>
 #include <string>
 
 #include "engine/files/container.h"
 #include "engine/files/pod.h"
-#include "game/play/brix.h"
+#include "game/play/startup.h"
 #include "tests/data/archive_util.h"
 #include "tools/podbuild/lang.h"
 

@@ -5,7 +5,8 @@
 
 #include "engine/files/pod.h"
 #include "engine/files/stable.h"
-#include "game/play/brix.h"
+#include "game/play/startup.h"
+#include "game/rules/standins.h"
 #include "tests/data/archive_util.h"
 
 TEST(GameReads, EveryLanguageAlsoWhenSwitchingBack)

@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ruko.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/startup.h"
+#include "game/rules/puzzle.h"
 #include "tests/play/game_archive.h"
 
 using namespace play_test;

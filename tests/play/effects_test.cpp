@@ -4,8 +4,13 @@
 
 #include <string>
 
-#include "tests/play/game_archive.h"
 #include "engine/core/script.h"
+#include "engine/ruko.h"
+#include "game/play/effects.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
+#include "game/rules/standins.h"
+#include "tests/play/game_archive.h"
 
 using namespace play_test;
 

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/board.h"
+#include "game/play/colours.h"
+#include "game/play/startup.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
+#include "game/rules/standins.h"
 
 namespace play_test {
 

@@ -1,9 +1,12 @@
 // The game's settings lines, its derived palettes and colour tables, and the preview shrinkers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "engine/ruko.h"
+#include "game/play/colours.h"
+#include "game/play/startup.h"
+#include "game/rules/standins.h"
 #include "tests/play/game_archive.h"
 #include "tests/play/game_run.h"
 

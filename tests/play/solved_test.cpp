@@ -8,9 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "tests/play/game_archive.h"
+#include "engine/ruko.h"
+#include "game/play/level.h"
+#include "game/play/startup.h"
+#include "game/rules/moves.h"
 #include "game/rules/player.h"
+#include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/standins.h"
+#include "tests/play/game_archive.h"
 
 using namespace play_test;
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/ruko.h"
-#include "game/play/brix.h"
+#include "game/play/instructions.h"
+#include "game/play/title.h"
 #include "tests/play/game_run.h"
 
 namespace fs = std::filesystem;
