@@ -2,6 +2,8 @@
 // colour rules the drawing code relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -285,6 +287,105 @@ TEST(Pictures, TitlePictureCarriesWindowsAndDimsItsScenery)
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) upper += px(t, x, y) >= 128 && px(t, x, y) <= 251;
     EXPECT_GT(upper, 640 * 480 * 95 / 100);
+}
+
+// WCAG's relative luminance of a colour of the game palette.
+double luminance(int index)
+{
+    const uint8_t *p = pal(3) + 3 * index;
+    auto lin = [](int c) {
+        double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]);
+}
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+// The colour a sprite shows most: its main colour.
+int main_colour(ruko_bitmap *b)
+{
+    int count[256] = {};
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) count[px(b, x, y)]++;
+    int best = 1;
+    for (int i = 1; i < 256; ++i)
+        if (count[i] > count[best]) best = i;
+    return best;
+}
+// Mean and variance of the luminance over a whole picture (its overall tone and how busy it is).
+std::pair<double, double> tone(ruko_bitmap *b)
+{
+    double sum = 0, sq = 0;
+    int n = b->w * b->h;
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) {
+            double l = luminance(px(b, x, y));
+            sum += l;
+            sq += l * l;
+        }
+    double mean = sum / n;
+    return {mean, sq / n - mean * mean};
+}
+
+// The pieces' main colours span nearly the whole range of luminance (dark chocolate at about
+// 0.08, white chocolate at 0.86, and a cluster of blocks, orange chocolate and bears near 0.19),
+// so a floor can stand apart from all of them only in the band between dark chocolate and that
+// cluster: 1.25 is the figure every floor keeps there (1.37 is the most that band allows).
+constexpr double kPieceOnFloor = 1.25;
+// Walls are what surrounds the room: darker than every floor by at least this figure.
+constexpr double kFloorOnWall = 1.6;
+
+struct Piece {
+    int pod, item;
+    const char *what;
+};
+const Piece kPieces[] = {
+    {4, 4, "W chocolate"}, {4, 5, "F chocolate"}, {4, 6, "D chocolate"}, {4, 7, "S chocolate"},
+    {2, 8, "rabbit"},      {2, 24, "fox"},        {2, 40, "bear"},       {2, 56, "frog"},
+    {2, 72, "pig"},        {6, 3, "turkish"},     {6, 12, "block"},      {6, 20, "magic block"},
+    {6, 28, "ice block"},  {7, 8, "snake head"},  {7, 16, "snake body"},
+};
+
+TEST(Pictures, EveryPieceStandsOutFromEveryFloor)
+{
+    for (int f = 0; f < 12; ++f) {
+        ruko_bitmap *floor = bmp(3, 8 + 2 * f);
+        ASSERT_NE(floor, nullptr);
+        double lf = tone(floor).first;
+        std::printf("floor %2d: luminance %.3f\n", f, lf);
+        for (const Piece &p : kPieces) {
+            ruko_bitmap *b = bmp(p.pod, p.item);
+            ASSERT_NE(b, nullptr) << p.what;
+            double lp = luminance(main_colour(b));
+            EXPECT_GE(contrast(lp, lf), kPieceOnFloor)
+                << p.what << " (luminance " << lp << ") on floor " << f << " (" << lf << ")";
+        }
+    }
+}
+
+TEST(Pictures, WallsAreDarkerAndCalmerThanEveryFloor)
+{
+    for (int w = 0; w < 5; ++w) {
+        // Tile 0 is the joined interior: what large wall areas are made of.
+        auto [lw, vw] = tone(bmp(8, 8 * (w + 1)));
+        std::printf("wall %d: luminance %.3f variance %.5f\n", w, lw, vw);
+        for (int f = 0; f < 12; ++f) {
+            auto [lf, vf] = tone(bmp(3, 8 + 2 * f));
+            EXPECT_LT(lw, lf) << "wall " << w << " floor " << f;
+            EXPECT_GE(contrast(lw, lf), kFloorOnWall) << "wall " << w << " floor " << f;
+            EXPECT_LT(vw, vf) << "wall " << w << " is busier than floor " << f;
+        }
+    }
+    // The wall's edge keeps its bevel: the closed tile is lighter along its top and right than
+    // inside, and darker along its bottom and left.
+    for (int w = 0; w < 5; ++w) {
+        ruko_bitmap *t = bmp(8, 8 * (w + 1) + 4);
+        double inside = luminance(px(t, 16, 16));
+        EXPECT_GT(luminance(px(t, 28, 3)), inside) << "wall " << w;
+        EXPECT_LT(luminance(px(t, 0, 31)), inside) << "wall " << w;
+    }
 }
 
 TEST(Palettes, StoredPalettesAgreeWhereTheSearchesScanThem)

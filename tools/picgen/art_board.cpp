@@ -251,6 +251,9 @@ Pic join_tile(int t, const Surface &surf, float bevel, bool sprite)
     return to_board(cv);
 }
 
+// Walls are what surrounds the room: dark and calm, so the floor reads as the stage. Each style
+// keeps its own material but only in its darkest steps, with joints one step darker still; the
+// bevel of join_tile lights the edge against the floor.
 Surface wall_surface(int style)
 {
     switch (style) {
@@ -258,32 +261,24 @@ Surface wall_surface(int style)
         return [](float x, float y, float depth) {
             int row = int(y) / 16;
             float xo = std::fmod(x + (row % 2) * 16, 32.f);
-            int bx = int(x + (row % 2) * 16) / 32;
-            float v = 0.92f + 0.16f * hash01(bx, row, 3);
-            Rgb c = scale(ramp("grey", 3), v);
-            if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("grey", 5);
+            Rgb c = ramp("grey", 6);
+            if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("grey", 7);
             return c;
         };
     case 1: // red brick
         return [](float x, float y, float depth) {
             int row = int(y) / 8;
             float xo = std::fmod(x + (row % 2) * 8, 16.f);
-            int bx = int(x + (row % 2) * 8) / 16;
-            float v = 0.88f + 0.22f * hash01(bx, row, 11);
-            Rgb c = scale(ramp("red", 3), v);
-            if ((std::fmod(y, 8.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 4);
+            Rgb c = ramp("red", 6);
+            if ((std::fmod(y, 8.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("red", 7);
             return c;
         };
     case 2: // dark basalt blocks
         return [](float x, float y, float depth) {
             int row = int(y) / 16;
             float xo = std::fmod(x + (row % 2) * 8, 16.f);
-            int bx = int(x + (row % 2) * 8) / 16;
-            float v = 0.95f + 0.1f * hash01(bx, row, 12);
-            Rgb c = scale(mix(ramp("grey", 5), ramp("blue", 4), 0.3f), v);
-            // A worn highlight along each block's upper edge.
-            if (std::fmod(y, 16.f) < 2.2f && depth > 5) c = scale(c, 1.1f);
-            if ((std::fmod(y, 16.f) < 1.0f || xo < 1.0f) && depth > 5) c = ramp("grey", 8);
+            Rgb c = ramp("blue", 6);
+            if ((std::fmod(y, 16.f) < 1.0f || xo < 1.0f) && depth > 5) c = ramp("blue", 7);
             return c;
         };
     case 3: // mossy stone
@@ -291,20 +286,17 @@ Surface wall_surface(int style)
             float n = noise(x / 5, y / 5, 21);
             int row = int(y) / 11;
             float xo = std::fmod(x + (row % 2) * 9 + 3, 16.f);
-            Rgb c = scale(ramp("grey", 4),
-                          0.9f + 0.2f * hash01(int(x + (row % 2) * 9 + 3) / 16, row, 8));
-            if (n > 0.58f) c = mix(c, ramp("green", 4), std::min(1.f, (n - 0.58f) * 6));
-            if ((std::fmod(y, 11.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("green", 6);
+            Rgb c = ramp("grey", 7);
+            if (n > 0.62f) c = ramp("green", 7);
+            if ((std::fmod(y, 11.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("green", 8);
             return c;
         };
     default: // sandstone
         return [](float x, float y, float depth) {
             int row = int(y) / 16;
             float xo = std::fmod(x + (row % 2) * 11, 32.f);
-            Rgb c =
-                scale(ramp("sand", 2), 0.92f + 0.12f * noise(x / 2, y / 6, 31) +
-                                           0.08f * hash01(int(x + (row % 2) * 11) / 32, row, 2));
-            if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 4);
+            Rgb c = ramp("sand", 6);
+            if ((std::fmod(y, 16.f) < 1.2f || xo < 1.2f) && depth > 5) c = ramp("sand", 7);
             return c;
         };
     }
@@ -435,16 +427,25 @@ struct FloorStyle {
     Rgb (*paint)(float x, float y);
 };
 
+// Floors are the stage: every style keeps its overall tone in the middle band between the
+// darkest piece (dark chocolate) and the cluster of blocks, orange chocolate and bears, so every
+// piece stands out from every floor. Where a material has no colour of that tone, its tiles or
+// boards are laid in two neighbouring steps of its ramp.
+Rgb two_tone(Rgb a, Rgb b, float share_b, int x, int y, int seed)
+{
+    return hash01(x, y, seed) < share_b ? b : a;
+}
+
 Rgb floor_paint(int f, float x, float y)
 {
     switch (f) {
     case 0: { // flagstones
         int cx = int(x) / 32, cy = int(y) / 32;
         float lx = std::fmod(x, 32.f), ly = std::fmod(y, 32.f);
-        float v = 0.94f + 0.1f * hash01(cx, cy, 61) + 0.06f * noise(x / 4, y / 4, 62);
-        // Warm flagstones, so the default grey walls stand out from them.
-        Rgb c = scale(ramp("sand", 1), v);
-        if (lx < 1 || ly < 1) c = ramp("sand", 3);
+        // Warm and cool stones laid as a checker (the texture repeats every two cells).
+        Rgb c = (cx + cy) % 2 ? ramp("grey", 4) : ramp("sand", 4);
+        if (hash01(int(x), int(y), 62) > 0.94f) c = ramp("sand", 5);
+        if (lx < 1 || ly < 1) c = ramp("sand", 5);
         return c;
     }
     case 1: { // oak planks, long boards with their grain
@@ -453,64 +454,60 @@ Rgb floor_paint(int f, float x, float y)
         float lx = std::fmod(x + off, 64.f);
         int board = int((x + off) / 64) + row * 7;
         float grain = noise(lx / 10 + board * 3.1f, y * 0.9f, 64);
-        float v = 0.92f + 0.1f * hash01(board, row, 65) + 0.1f * (grain - 0.5f);
-        Rgb c = scale(ramp("brown", 2), v);
-        if (std::fabs(std::sin((lx + grain * 30) * 0.35f)) < 0.08f) c = scale(c, 0.9f);
+        Rgb c = two_tone(ramp("brown", 3), ramp("brown", 2), 0.2f, board, row, 65);
+        if (std::fabs(std::sin((lx + grain * 30) * 0.35f)) < 0.1f) c = ramp("brown", 4);
         if (std::fmod(y, 8.f) < 1) c = ramp("brown", 4);
-        if (lx < 1) c = ramp("brown", 3);
+        if (lx < 1) c = ramp("brown", 4);
         return c;
     }
     case 2: { // sand tiles
         float lx = std::fmod(x, 16.f), ly = std::fmod(y, 16.f);
-        Rgb c = scale(ramp("sand", 1), 0.95f + 0.07f * noise(x / 3, y / 3, 66));
-        if (lx < 1 || ly < 1) c = ramp("sand", 3);
+        Rgb c = two_tone(ramp("gold", 4), ramp("sand", 4), 0.5f, int(x) / 16, int(y) / 16, 66);
+        if (lx < 1 || ly < 1) c = ramp("sand", 5);
         return c;
     }
     case 3: { // blue slate
         int row = int(y) / 10;
         float lx = std::fmod(x + (row % 2) * 8 + 64, 16.f);
-        Rgb c = scale(mix(ramp("grey", 3), ramp("teal", 3), 0.45f),
-                      0.92f + 0.12f * hash01(int(x + (row % 2) * 8 + 64) / 16, row, 67));
-        if (std::fmod(y, 10.f) < 1 || lx < 1) c = ramp("grey", 5);
+        Rgb c = two_tone(ramp("blue", 3), ramp("ice", 4), 0.5f, int(x + (row % 2) * 8 + 64) / 16,
+                         row, 67);
+        if (std::fmod(y, 10.f) < 1 || lx < 1) c = ramp("blue", 5);
         return c;
     }
     case 4: { // moss and grass
         float n = noise(x / 6, y / 6, 68) * 0.6f + noise(x / 2, y / 2, 69) * 0.4f;
-        Rgb c = scale(ramp("green", 3), 0.85f + 0.3f * n);
-        if (hash01(int(x), int(y), 70) > 0.93f) c = ramp("green", 2);
+        Rgb c = n > 0.56f ? ramp("green", 3) : ramp("green", 4);
+        if (hash01(int(x), int(y), 70) > 0.95f) c = ramp("green", 5);
         return c;
     }
     case 5: { // terracotta
         float lx = std::fmod(x, 32.f), ly = std::fmod(y, 32.f);
         int cx = int(x) / 32, cy = int(y) / 32;
-        Rgb c = scale(ramp("red", 2),
-                      0.93f + 0.09f * hash01(cx, cy, 71) + 0.05f * noise(x / 3, y / 3, 72));
-        if (lx < 1.5f || ly < 1.5f) c = ramp("sand", 3);
-        if (std::hypot(lx - 16, ly - 16) < 4 && std::hypot(lx - 16, ly - 16) > 3)
-            c = ramp("red", 3);
+        Rgb c = two_tone(ramp("red", 3), ramp("red", 2), 0.55f, cx, cy, 71);
+        if (lx < 1.5f || ly < 1.5f) c = ramp("red", 4);
         return c;
     }
-    case 6: { // marble checker: cream and dove-grey squares with faint veins
+    case 6: { // marble checker: warm and cool grey squares with faint veins
         int cx = int(x) / 16, cy = int(y) / 16;
-        Rgb c = ((cx + cy) % 2) ? ramp("sand", 1) : ramp("sand", 0);
+        Rgb c = ((cx + cy) % 2) ? ramp("sand", 4) : ramp("ice", 4);
         float vein = std::fabs(noise(x / 6, y / 6, 73) - 0.5f);
-        if (vein < 0.025f) c = scale(c, 0.92f);
-        if (std::fmod(x, 16.f) < 0.8f || std::fmod(y, 16.f) < 0.8f) c = scale(c, 0.9f);
+        if (vein < 0.02f) c = ramp("grey", 3);
+        if (std::fmod(x, 16.f) < 0.8f || std::fmod(y, 16.f) < 0.8f) c = ramp("grey", 5);
         return c;
     }
     case 7: { // plum carpet
         float lx = std::fmod(x, 16.f) - 8, ly = std::fmod(y, 16.f) - 8;
-        Rgb c = scale(ramp("purple", 2), 0.95f + 0.08f * hash01(int(x), int(y), 74));
+        Rgb c = ramp("purple", 3);
         float dmd = std::fabs(lx) + std::fabs(ly);
-        if (dmd > 5 && dmd < 6.2f) c = ramp("purple", 1);
-        if (dmd < 1.5f) c = ramp("gold", 2);
+        if (dmd > 5 && dmd < 6.2f) c = ramp("purple", 2);
+        if (dmd < 1.5f) c = ramp("gold", 3);
         return c;
     }
     case 8: { // teal mosaic
         int cx = int(x) / 8, cy = int(y) / 8;
         float lx = std::fmod(x, 8.f), ly = std::fmod(y, 8.f);
-        Rgb c = scale(ramp("teal", 2), 0.9f + 0.18f * hash01(cx, cy, 75));
-        if (lx < 1 || ly < 1) c = ramp("teal", 4);
+        Rgb c = two_tone(ramp("teal", 4), ramp("teal", 3), 0.6f, cx, cy, 75);
+        if (lx < 1 || ly < 1) c = ramp("teal", 5);
         return c;
     }
     case 9: { // herringbone parquet
@@ -519,13 +516,13 @@ Rgb floor_paint(int f, float x, float y)
         float w = std::fmod(v + (band % 2) * 8 + 640, 16.f);
         float along = std::fmod(u + 640, 16.f);
         bool dir = (band + int(std::floor((v + 640) / 16))) % 2;
-        Rgb c = scale(dir ? ramp("brown", 3) : ramp("brown", 4),
-                      0.93f + 0.1f * noise(x / 4, y / 4, 76));
-        if (along < 1.2f || w < 1.2f) c = ramp("brown", 6);
+        Rgb c = dir ? ramp("brown", 3) : ramp("orange", 3);
+        if (along < 1.2f || w < 1.2f) c = ramp("brown", 4);
         return c;
     }
     case 10: { // cobbles
         float best = 1e9f, second = 1e9f;
+        int bx = 0, by = 0;
         for (int j = -1; j <= 1; ++j)
             for (int i = -1; i <= 1; ++i) {
                 int gx = int(std::floor(x / 11)) + i, gy = int(std::floor(y / 11)) + j;
@@ -536,20 +533,20 @@ Rgb floor_paint(int f, float x, float y)
                 if (d < best) {
                     second = best;
                     best = d;
+                    bx = wx;
+                    by = wy;
                 } else if (d < second) second = d;
             }
-        Rgb c = scale(mix(ramp("grey", 3), ramp("sand", 3), 0.5f),
-                      0.95f + 0.1f * noise(x / 3, y / 3, 79));
-        if (second - best < 1.6f) c = ramp("grey", 5);
+        Rgb c = two_tone(ramp("grey", 3), ramp("sand", 4), 0.75f, bx, by, 79);
+        if (second - best < 1.6f) c = ramp("grey", 6);
         return c;
     }
     default: { // rose granite bricks
         int row = int(y) / 8;
         float lx = std::fmod(x + (row % 2) * 12 + 48, 24.f);
-        Rgb c = scale(ramp("pink", 2),
-                      0.9f + 0.12f * hash01(int(x + (row % 2) * 12 + 48) / 24, row, 80));
-        if (hash01(int(x), int(y), 81) > 0.9f) c = scale(c, 1.12f);
-        if (std::fmod(y, 8.f) < 1 || lx < 1) c = ramp("pink", 4);
+        Rgb c = ramp("pink", 3);
+        if (hash01(int(x), int(y), 81) > 0.9f) c = ramp("pink", 2);
+        if (std::fmod(y, 8.f) < 1 || lx < 1) c = ramp("pink", 5);
         return c;
     }
     }
