@@ -490,3 +490,18 @@ TEST_F(Video, ConversionSpeedTestAnswersAndLogs)
 }
 
 } // namespace
+
+// tests/support/headless.cpp names the dummy drivers when the environment names none, so a test
+// program started by hand stays off the real display and sound device (tests/gfx/CMakeLists.txt
+// runs this once with both variables removed).
+TEST(Headless, DriversAreDummyUnlessNamed)
+{
+    if (std::getenv("QM_XVFB")) GTEST_SKIP() << "the window tests use Xvfb's display";
+    const char *video = std::getenv("SDL_VIDEODRIVER"), *audio = std::getenv("SDL_AUDIODRIVER");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    if (std::getenv("QM_HEADLESS_BY_HAND")) {
+        EXPECT_STREQ(video, "dummy");
+        EXPECT_STREQ(audio, "dummy");
+    }
+}

@@ -359,11 +359,37 @@ TEST_F(Moves, HandEditedSnakeLinksCannotTrapTheGroupSearch)
     layer_put(puzzle, 1, 0, 1, DIR_UP);
     layer_put(puzzle, 2, 0, 0, 200);
     find_group(group_bmp, 0, 0);
+    // The walk stops at the first cell it meets again: the four cells, ends inside the grid.
+    int marked_cells = 0;
+    for (int y = 0; y < PUZZLE_SIZE; y++)
+        for (int x = 0; x < PUZZLE_SIZE; x++) marked_cells += group_bmp->line[y][x] != 0;
+    EXPECT_EQ(marked_cells, 4);
+    for (int v : {snake_head_x, snake_head_y, snake_tail_x, snake_tail_y}) {
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 2);
+    }
     snake_x = 0;
     snake_y = 0;
-    move_snake(0, 1, 1);
+    auto snake_cells = [] {
+        int n = 0;
+        for (int y = 0; y < PUZZLE_SIZE; y++)
+            for (int x = 0; x < PUZZLE_SIZE; x++) n += layer(0, x, y) == CODE_SNAKE;
+        return n;
+    };
+    // The crawl from one end found by the walk keeps the snake whole.
+    int moved = move_snake(0, 1, 1);
+    EXPECT_TRUE(moved == 0 || moved == 1);
+    EXPECT_EQ(snake_cells(), 4);
     validate_snakes();
-    SUCCEED();
+    // The repair cuts the loop at the ends the walk found and drops the link to nowhere.
+    EXPECT_EQ(layer(1, snake_head_x, snake_head_y), 0);
+    EXPECT_EQ(layer(2, snake_tail_x, snake_tail_y), 0);
+    for (int y = 0; y < PUZZLE_SIZE; y++)
+        for (int x = 0; x < PUZZLE_SIZE; x++) {
+            EXPECT_LE(layer(1, x, y), DIR_DOWN) << x << "," << y;
+            EXPECT_LE(layer(2, x, y), DIR_DOWN) << x << "," << y;
+        }
+    EXPECT_EQ(snake_cells(), 4);
 }
 
 TEST_F(Moves, UndoWhileHoldingLetsGoOfThePiece)

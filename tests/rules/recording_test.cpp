@@ -90,12 +90,33 @@ TEST_F(Recording, ReplayOfHandEditedTextStaysInTheGrid)
 {
     set_room({"0.@"}, {{{2, 0}}});
     rec_start();
+    const Rows start = room_rows();
+    auto count = [](int code) {
+        int n = 0;
+        for (int y = 0; y < PUZZLE_SIZE; y++)
+            for (int x = 0; x < PUZZLE_SIZE; x++) n += layer(0, x, y) == code;
+        return n;
+    };
     for (const char *text : {"Muuuu", "M12", "Mzz00", "S", "Szzlr", "M00ee", "Sd0dddd", "xM0010"}) {
+        SCOPED_TRACE(text);
         rec_load_from_string(text);
-        for (int i = 0; i < 5; i++) rec_redo();
+        for (int i = 0; i < 5; i++) {
+            rec_redo();
+            // However far the text gets, it stays inside itself and moves no piece away.
+            EXPECT_GE(rec.len, 0);
+            EXPECT_LE(rec.len, int(strlen(text)));
+            EXPECT_LE(rec.moves, rec.max_moves);
+            EXPECT_EQ(count(CODE_BLOCK), 1);
+            EXPECT_EQ(count(CODE_SNAKE), 1);
+        }
         rec_undo();
+        EXPECT_EQ(count(CODE_BLOCK), 1);
+        EXPECT_EQ(count(CODE_SNAKE), 1);
     }
-    SUCCEED();
+    // Undoing to the start of the last text gives the room back as it began.
+    rec_load_from_string("");
+    rec_undo();
+    EXPECT_EQ(room_rows(), start);
 }
 
 TEST_F(Recording, FileLayout)
