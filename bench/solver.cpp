@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/editor/solver.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/roomtext.h"
+#include "game/solver/solver.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "engine/files/container.h"
 #include "engine/files/pod.h"
 #include "engine/gfx/bitmap.h"
-#include "game/editor/solver.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/roomtext.h"
+#include "game/solver/solver.h"
 
 namespace {
 

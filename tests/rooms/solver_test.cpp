@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "game/editor/solver.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/solver/solver.h"
 #include "tiny_room.h"
 
 namespace {

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "engine/ruko.h"
-#include "game/editor/solver.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
 #include "game/rules/roomtext.h"
+#include "game/solver/solver.h"
 
 namespace fs = std::filesystem;
 

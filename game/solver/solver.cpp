@@ -2,7 +2,7 @@
 // anywhere it can go, an ice block given a direction, or a snake crawling any number of steps.
 // Pieces are pushed by the rules' own move_piece and move_snake; moves that eat or explode
 // are built by replaying their entry, so every solution replays exactly.
-#include "game/editor/solver.h"
+#include "game/solver/solver.h"
 
 #include <algorithm>
 #include <array>
