@@ -1,5 +1,6 @@
-// Renders a minute of the title music through our player and through libxmp, and times the
-// whole mixer callback with every effect channel busy and music playing.
+// Renders a minute of the title music, and of a busier eight-channel module made with the
+// game's XM writer, through our player and through libxmp (linear interpolation, mono,
+// 22050 Hz); times the whole mixer callback with every effect channel busy and music playing.
 #include <benchmark/benchmark.h>
 #include <xmp.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ratio.h"
+#include "bench/busy_module.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/xm.h"
 #include "engine/core/config.h"
@@ -21,23 +24,24 @@ constexpr int RATE = 22050;
 constexpr int TICK_CHUNK = 259; // one 1/85 s game tick of output
 constexpr long MINUTE = 60L * RATE;
 
-std::vector<uint8_t> module_bytes;
+// The modules played: [0] the title tune (or QM_BENCH_XM), [1] the busy module.
+std::vector<uint8_t> module_bytes[2];
 
-bool read_module(const char *path)
+bool read_module(const char *path, std::vector<uint8_t> &bytes)
 {
     FILE *f = std::fopen(path, "rb");
     if (!f) return false;
     uint8_t buf[65536];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        module_bytes.insert(module_bytes.end(), buf, buf + got);
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
     std::fclose(f);
-    return !module_bytes.empty();
+    return !bytes.empty();
 }
 
-xm_module *load_ours()
+xm_module *load_ours(int which = 0)
 {
-    ruko_file *f = ruko_fopen_memory(module_bytes.data(), int32_t(module_bytes.size()));
+    const std::vector<uint8_t> &bytes = module_bytes[which];
+    ruko_file *f = ruko_fopen_memory(bytes.data(), int32_t(bytes.size()));
     xm_module *m = ruko_load_xm_from_file(f);
     ruko_fclose(f);
     return m;
@@ -45,7 +49,7 @@ xm_module *load_ours()
 
 void BM_our_player_minute(benchmark::State &state)
 {
-    xm_module *m = load_ours();
+    xm_module *m = load_ours(int(state.range(0)));
     if (!m) {
         state.SkipWithError("module refused");
         return;
@@ -65,12 +69,13 @@ void BM_our_player_minute(benchmark::State &state)
     delete ps;
     ruko_destroy_xm(m);
 }
-BENCHMARK(BM_our_player_minute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_our_player_minute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_libxmp_minute(benchmark::State &state)
 {
+    std::vector<uint8_t> &bytes = module_bytes[state.range(0)];
     xmp_context ctx = xmp_create_context();
-    if (xmp_load_module_from_memory(ctx, module_bytes.data(), long(module_bytes.size())) != 0) {
+    if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
         state.SkipWithError("libxmp cannot load the module");
         xmp_free_context(ctx);
         return;
@@ -89,7 +94,7 @@ void BM_libxmp_minute(benchmark::State &state)
     xmp_release_module(ctx);
     xmp_free_context(ctx);
 }
-BENCHMARK(BM_libxmp_minute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libxmp_minute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The device callback for one 1024-sample request: eight looping effects and the music.
 void BM_mixer_callback(benchmark::State &state)
@@ -124,20 +129,6 @@ void BM_mixer_callback(benchmark::State &state)
 }
 BENCHMARK(BM_mixer_callback)->Arg(1024)->Arg(259);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the run.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,18 +136,24 @@ int main(int argc, char **argv)
     const char *path = std::getenv("QM_BENCH_XM");
     std::string fallback = std::string(QM_SOURCE_DIR) + "/tests/fuzz/corpus/xm_load/title.xm";
     if (!path) path = fallback.c_str();
-    if (!read_module(path)) {
+    if (!read_module(path, module_bytes[0])) {
         std::fprintf(stderr, "bench_audio: cannot read %s\n", path);
         return 1;
     }
+    module_bytes[1] = busy_module_bytes();
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.seconds.find("BM_our_player_minute");
-    auto ref = reporter.seconds.find("BM_libxmp_minute");
-    if (ours != reporter.seconds.end() && ref != reporter.seconds.end()) {
-        std::printf("60 s of %s: our player %.2f ms, libxmp %.2f ms, ratio %.3f\n", path,
-                    ours->second * 1e3, ref->second * 1e3, ours->second / ref->second);
+    const char *names[2] = {"xm_title", "xm_busy8"};
+    for (int k = 0; k < 2; k++) {
+        const std::string arg = "/" + std::to_string(k);
+        const double r = reporter.ratio("BM_our_player_minute" + arg, "BM_libxmp_minute" + arg);
+        if (r > 0)
+            std::printf("60 s of %s: our player %.2f ms, libxmp %.2f ms\n",
+                        k == 0 ? path : "the busy eight-channel module",
+                        reporter.ns["BM_our_player_minute" + arg] / 1e6,
+                        reporter.ns["BM_libxmp_minute" + arg] / 1e6);
+        print_ratio(names[k], r, 0.5);
     }
     benchmark::Shutdown();
     return 0;

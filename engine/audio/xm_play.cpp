@@ -6,6 +6,11 @@
 
 #include "engine/audio/xm.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define XM_HAVE_AVX2_PATH 1
+#endif
+
 bool ruko_xm_plain_render = false;
 
 namespace {
@@ -102,14 +107,33 @@ void tone_portamento(xm_channel &ch)
     }
 }
 
+int step_formula(int n, int p32)
+{
+    double period = ptab[(n % 12) * 8 + p32] * 16.0 * 64.0 / std::ldexp(1.0, n / 12);
+    double d = std::floor((916317184.0 / period / 44742.0) * 65536.0 * 256.0 + 0.5);
+    if (!(d < DELTA_MAX)) return DELTA_MAX;
+    return d < 1 ? 1 : int(d);
+}
+
+// The step depends only on the note and the pitch's eighth of a semitone; every note a
+// channel can reach with the pitch held in range is worked out once.
+constexpr int STEP_NOTES = 96 + 96 + 2 * 128 + 16;
+struct step_table {
+    int steps[STEP_NOTES][8];
+    step_table()
+    {
+        for (int n = 0; n < STEP_NOTES; n++)
+            for (int k = 0; k < 8; k++) steps[n][k] = step_formula(n, k);
+    }
+};
+const step_table step_cache;
+
 int step_for(int n, int p)
 {
     normalise(n, p);
     if (n < 0) return 1;
-    double period = ptab[(n % 12) * 8 + p / 32] * 16.0 * 64.0 / std::ldexp(1.0, n / 12);
-    double d = std::floor((916317184.0 / period / 44742.0) * 65536.0 * 256.0 + 0.5);
-    if (!(d < DELTA_MAX)) return DELTA_MAX;
-    return d < 1 ? 1 : int(d);
+    if (n < STEP_NOTES) return step_cache.steps[n][p / 32];
+    return step_formula(n, p / 32);
 }
 
 void envelope(xm_channel &ch, const xm_instrument *ins)
@@ -161,6 +185,150 @@ void tick_channel(xm_playstate *s, xm_channel &ch)
     ch.delta = step_for(n + ins->relative_note, p - ins->finetune / 2 + vibrato);
 }
 
+#ifdef XM_HAVE_AVX2_PATH
+const bool cpu_has_avx2 = __builtin_cpu_supports("avx2");
+
+// The low 32 bits of four 64-bit lanes of a and four of b, in lane order.
+__attribute__((target("avx2"))) inline __m256i low_words(__m256i a, __m256i b)
+{
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(a, order),
+                                     _mm256_permutevar8x32_epi32(b, order), 0x20);
+}
+
+// Eight samples at once for run(): the same integer steps as the scalar loop, lane by lane.
+// The loader holds volumes and envelope levels to 0..64, so a sample times its gain over 4096
+// and any crossfade of two such samples stay inside 16 bits: packing with saturation is the
+// scalar loop's plain cast. Returns how many samples it did (a multiple of 8); run() does the
+// rest. lo and hi hold the 40.24 positions of lanes 0-3 and 4-7.
+template <bool wide>
+__attribute__((target("avx2"))) inline __m256i
+samples_at(const int16_t *data, int length, int64_t a, int64_t delta, __m256i lo, __m256i hi)
+{
+    const __m256i p = low_words(_mm256_srli_epi64(lo, 24), _mm256_srli_epi64(hi, 24));
+    const int p0 = int(a >> 24);
+    __m256i pair;
+    if (int((a + 7 * delta) >> 24) - p0 <= 15 && p0 + 16 <= length) {
+        // The eight samples lie within 17 source samples: two loads and a shuffle give every
+        // lane its pair of neighbours, even offsets from the first load, odd from the second.
+        const __m256i even = _mm256_loadu_si256((const __m256i *)(data + p0));
+        const __m256i odd = _mm256_loadu_si256((const __m256i *)(data + p0 + 1));
+        const __m256i o = _mm256_sub_epi32(p, _mm256_set1_epi32(p0));
+        const __m256i half = _mm256_srli_epi32(o, 1);
+        const __m256i is_odd = _mm256_slli_epi32(o, 31);
+        pair = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, half)),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, half)),
+                             _mm256_castsi256_ps(is_odd)));
+    } else {
+        // One 32-bit load per sample fetches both neighbours.
+        pair = _mm256_i32gather_epi32((const int *)data, p, 2);
+    }
+    if constexpr (wide) {
+        // first + ((second - first) * f >> 8) is (first * (256 - f) + second * f) >> 8,
+        // since first * 256 carries no fraction: one multiply-add per lane.
+        const __m256i f =
+            _mm256_and_si256(low_words(_mm256_srli_epi64(lo, 16), _mm256_srli_epi64(hi, 16)),
+                             _mm256_set1_epi32(255));
+        const __m256i weights =
+            _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), f), _mm256_slli_epi32(f, 16));
+        return _mm256_srai_epi32(_mm256_madd_epi16(pair, weights), 8);
+    } else {
+        return _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16), 8);
+    }
+}
+
+// Eight 32-bit lanes as eight 16-bit samples.
+__attribute__((target("avx2"))) inline __m128i narrow(__m256i v)
+{
+    return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// mode 0 stores int16 samples, 1 adds to int32 sums, 2 adds the crossfade from g_old to g
+// (k counting from ramp) as run() does.
+template <bool wide, int mode>
+__attribute__((target("avx2"))) int run_eights(const int16_t *data, int length, int64_t &at,
+                                               int64_t delta, int g, int g_old, int ramp, void *out,
+                                               int count)
+{
+    const int blocks = count / 8;
+    if (blocks == 0) return 0;
+    __m256i lo = _mm256_add_epi64(_mm256_set1_epi64x(at),
+                                  _mm256_setr_epi64x(0, delta, 2 * delta, 3 * delta));
+    __m256i hi = _mm256_add_epi64(lo, _mm256_set1_epi64x(4 * delta));
+    const __m256i step = _mm256_set1_epi64x(8 * delta);
+    const __m256i gain = _mm256_set1_epi32(g), gain_old = _mm256_set1_epi32(g_old);
+    __m256i k =
+        _mm256_add_epi32(_mm256_set1_epi32(ramp), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i eight = _mm256_set1_epi32(8), full = _mm256_set1_epi32(128);
+    int64_t a = at;
+    for (int b = 0; b < blocks; b++) {
+        const __m256i v = samples_at<wide>(data, length, a, delta, lo, hi);
+        const __m256i t = _mm256_srai_epi32(_mm256_mullo_epi32(v, gain), 12);
+        if constexpr (mode == 0) {
+            _mm_storeu_si128((__m128i *)((int16_t *)out + 8 * b), narrow(t));
+        } else if constexpr (mode == 1) {
+            __m256i *o = (__m256i *)((int32_t *)out + 8 * b);
+            _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), t));
+        } else {
+            const __m256i t_old = _mm256_srai_epi32(_mm256_mullo_epi32(v, gain_old), 12);
+            const __m256i mixed = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(k, t),
+                                 _mm256_mullo_epi32(_mm256_sub_epi32(full, k), t_old)),
+                7);
+            __m256i *o = (__m256i *)((int32_t *)out + 8 * b);
+            _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), mixed));
+            k = _mm256_add_epi32(k, eight);
+        }
+        lo = _mm256_add_epi64(lo, step);
+        hi = _mm256_add_epi64(hi, step);
+        a += 8 * delta;
+    }
+    at = a;
+    return blocks * 8;
+}
+
+// The crossfade of a tick's first samples from the old voice to the new, added to the sums.
+__attribute__((target("avx2"))) int fade_eights(int32_t *acc, const int16_t *now,
+                                                const int16_t *old, int count)
+{
+    __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i eight = _mm256_set1_epi32(8), full = _mm256_set1_epi32(128);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)(now + i)));
+        const __m256i b = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)(old + i)));
+        const __m256i mixed =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, a),
+                                               _mm256_mullo_epi32(_mm256_sub_epi32(full, k), b)),
+                              7);
+        __m256i *o = (__m256i *)(acc + i);
+        _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), mixed));
+        k = _mm256_add_epi32(k, eight);
+    }
+    return i;
+}
+
+// The tick's mix from its sum: a third of it, held to -32767..32767, eight at a time. The
+// division is exact in single floats for sums this small (below 2^24), and truncates as
+// integer division does.
+__attribute__((target("avx2"))) int finish_eights(const int32_t *acc, int16_t *mix, int count)
+{
+    const __m256 three = _mm256_set1_ps(3.0f);
+    const __m256i top = _mm256_set1_epi32(32767), bottom = _mm256_set1_epi32(-32767);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_loadu_si256((const __m256i *)(acc + i));
+        __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), three));
+        q = _mm256_max_epi32(_mm256_min_epi32(q, top), bottom);
+        const __m128i packed =
+            _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storeu_si128((__m128i *)(mix + i), packed);
+    }
+    return i;
+}
+#endif
+
 // How rendered samples reach their destination.
 enum class put { store, add, blend };
 
@@ -168,11 +336,12 @@ enum class put { store, add, blend };
 // put::store writes int16 samples, put::add adds them to an int32 sum, put::blend adds the
 // crossfade from gain g_old to gain g over the same source samples, i counting from ramp.
 template <bool wide, put mode, typename Sample>
-void run(const int16_t *data, int &pos, int &frac, int delta, int g, int g_old, int ramp,
-         Sample *out, int count)
+void run(const int16_t *data, int length, int &pos, int &frac, int delta, int g, int g_old,
+         int ramp, Sample *out, int count)
 {
     // Position and fraction as one 40.24 number: a single add per sample carries the step.
     int64_t at = (int64_t(pos) << 24) | frac;
+    (void)length; // read only by the vector path
     auto sample_at = [data](int64_t a) {
         const int p = int(a >> 24);
         if constexpr (wide) {
@@ -184,6 +353,10 @@ void run(const int16_t *data, int &pos, int &frac, int delta, int g, int g_old, 
         }
     };
     int i = 0;
+#ifdef XM_HAVE_AVX2_PATH
+    if (cpu_has_avx2)
+        i = run_eights<wide, int(mode)>(data, length, at, delta, g, g_old, ramp, out, count);
+#endif
     if constexpr (mode == put::add) {
         // The hot loop: four samples at a time, each from its own position.
         const int64_t d2 = 2 * int64_t(delta), d3 = 3 * int64_t(delta), d4 = 4 * int64_t(delta);
@@ -237,13 +410,14 @@ void render(const xm_playstate *s, xm_channel &ch, Sample *out, int count, int g
     while (i < count) {
         int steps = 1;
         if (pos < limit) {
-            int64_t to_limit = ((int64_t(limit - pos) << 24) - frac + delta - 1) / delta;
-            steps = int(to_limit < count - i ? to_limit : count - i);
+            // Samples until the limit, rounded up; the division only when it falls in range.
+            const int64_t to_limit = (int64_t(limit - pos) << 24) - frac, left = count - i;
+            steps = to_limit > left * delta ? int(left) : int((to_limit + delta - 1) / delta);
         }
         if (wide) {
-            run<true, mode>(data, pos, frac, delta, g, g_old, i, out + i, steps);
+            run<true, mode>(data, length, pos, frac, delta, g, g_old, i, out + i, steps);
         } else {
-            run<false, mode>(data, pos, frac, delta, g, g_old, i, out + i, steps);
+            run<false, mode>(data, length, pos, frac, delta, g, g_old, i, out + i, steps);
         }
         i += steps;
         if (looped && pos >= loop_end) pos -= ins->loop_length;
@@ -388,10 +562,17 @@ bool start_tick(xm_playstate *s)
         render<put::add>(s, ch, acc + fade, spt - fade);
         int16_t old[XM_CROSSFADE];
         render<put::store>(s, s->shadow[c], old, fade);
-        for (int i = 0; i < fade; i++)
-            acc[i] += int16_t((i * ch.buffer[i] + (128 - i) * old[i]) >> 7);
+        int i = 0;
+#ifdef XM_HAVE_AVX2_PATH
+        if (cpu_has_avx2) i = fade_eights(acc, ch.buffer, old, fade);
+#endif
+        for (; i < fade; i++) acc[i] += int16_t((i * ch.buffer[i] + (128 - i) * old[i]) >> 7);
     }
-    for (int i = 0; i < spt; i++) s->mix[i] = int16_t(clampi(acc[i] / 3, -32767, 32767));
+    int done = 0;
+#ifdef XM_HAVE_AVX2_PATH
+    if (cpu_has_avx2) done = finish_eights(acc, s->mix, spt);
+#endif
+    for (int i = done; i < spt; i++) s->mix[i] = int16_t(clampi(acc[i] / 3, -32767, 32767));
     s->tick_pos = 0;
     advance_tick(s);
     return true;
