@@ -132,6 +132,9 @@ protected:
         cconfig.window_y = 0;
         log = tmpfile();
         ruko_debug_file = log;
+        char name[] = "/tmp/qm_window_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
     }
     void TearDown() override
     {
@@ -143,6 +146,7 @@ protected:
         use_opengl = 0;
         ruko_debug_file = nullptr;
         fclose(log);
+        rmdir(folder.c_str());
     }
     void open(int flags)
     {
@@ -177,8 +181,10 @@ protected:
                 }
         }
     }
-    std::string grab_file() { return std::string(QM_BINARY_DIR) + "/gfx_window_grab.xwd"; }
+    // The grabs go to the test's own folder (grab_window deletes each once read).
+    std::string grab_file() { return folder + "/grab.xwd"; }
     FILE *log = nullptr;
+    std::string folder;
 };
 
 TEST_F(Window, SoftwareModesShowThePattern)

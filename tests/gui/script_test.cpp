@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/ruko.h"
 #include "engine/core/script.h"
 
@@ -127,11 +129,17 @@ TEST(Script, TheSameScriptGivesTheSameSnapshot)
 {
     bool made = !ruko_back_page;
     if (made) ruko_back_page = ruko_create_bitmap(640, 480, 8);
-    std::string a = run_scene("script_a.tga"), b = run_scene("script_b.tga");
+    // The snapshots go to a folder of the test's own, not the working folder.
+    char folder[] = "/tmp/qm_script_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string shot_a = std::string(folder) + "/script_a.tga",
+                      shot_b = std::string(folder) + "/script_b.tga";
+    std::string a = run_scene(shot_a), b = run_scene(shot_b);
     EXPECT_EQ(a.size(), 18u + 768u + 640u * 480u);
     EXPECT_TRUE(a == b);
-    std::remove("script_a.tga");
-    std::remove("script_b.tga");
+    std::remove(shot_a.c_str());
+    std::remove(shot_b.c_str());
+    rmdir(folder);
     if (made) {
         ruko_destroy_bitmap(ruko_back_page);
         ruko_back_page = nullptr;

@@ -35,12 +35,12 @@ TEST(Frame, PaletteFadesInOverTheFirst32Ticks)
     GameRun r = run_game("fade", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
 
-    Picture late("fade-late.tga");
+    Picture late(r.shot("fade-late.tga"));
     ASSERT_TRUE(late.bmp);
     ASSERT_GT(bright_entries(late.palette), 300);
     int first = -1;
     for (int f = first_try; f <= last_try; f++) {
-        Picture p("fade-" + std::to_string(f) + ".tga");
+        Picture p(r.shot("fade-" + std::to_string(f) + ".tga"));
         ASSERT_TRUE(p.bmp) << f;
         if (first < 0 && any_pixel(p)) first = f;
         if (first < 0) continue;
@@ -83,7 +83,8 @@ TEST(Frame, BlackLineSwitchedByKeyAndKeptInTheSettings)
     GameRun r = run_game("black-line", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
     {
-        Picture on("line-on.tga"), off("line-off.tga"), again("line-on-again.tga");
+        Picture on(r.shot("line-on.tga")), off(r.shot("line-off.tga")),
+            again(r.shot("line-on-again.tga"));
         ASSERT_TRUE(on.bmp && off.bmp && again.bmp);
         EXPECT_GT(rows_with_line(on), 240);
         EXPECT_EQ(rows_with_line(off), 0);
@@ -95,7 +96,7 @@ TEST(Frame, BlackLineSwitchedByKeyAndKeptInTheSettings)
     GameRun next = run_game("black-line-2", "--room 1 1",
                             "0 move 600 470\n" + snap(ROOM_OPEN, "line-config.tga"), config);
     ASSERT_EQ(next.status, 0) << next.out();
-    Picture p("line-config.tga");
+    Picture p(next.shot("line-config.tga"));
     ASSERT_TRUE(p.bmp);
     EXPECT_EQ(rows_with_line(p), 0);
 }

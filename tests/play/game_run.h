@@ -32,6 +32,7 @@ struct GameRun {
     fs::path data() const { return home / ".local/share/Quillmoor"; }
     std::string log() const { return read_file(data() / "log.txt"); }
     std::string out() const { return read_file(home / "out.txt"); }
+    fs::path shot(const std::string &file) const { return home / file; } // a script's snap
 };
 
 // Start-up rests 600 ms (36 frames) before the room opens; scripts start after that.
@@ -49,8 +50,12 @@ inline GameRun run_game(const std::string &name, const std::string &args, const 
         fs::create_directories(r.data());
         std::ofstream(r.data() / "config.txt") << config;
     }
+    // Snapshots named without a folder land in the home folder, beside the run's other files.
+    std::string body = script;
+    for (size_t at = body.find(" snap "); at != std::string::npos; at = body.find(" snap ", at + 1))
+        if (body.compare(at + 6, 1, "/") != 0) body.insert(at + 6, r.home.string() + "/");
     fs::path script_path = r.home / "input.script";
-    std::ofstream(script_path) << script;
+    std::ofstream(script_path) << body;
     // The time limit turns a game that never leaves into a failure instead of a stuck run.
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
                       "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy "
@@ -149,24 +154,19 @@ inline std::string snap(int frame, const std::string &file)
     return std::to_string(frame) + " snap " + file + "\n";
 }
 
-// A snapshot the game wrote into <build>/bin; removed again when the test is done with it.
+// A snapshot the game wrote (GameRun::shot); it stays in the run's home folder for a look.
 struct Picture {
     ruko_bitmap *bmp = nullptr;
     uint8_t palette[768] = {};
     fs::path path;
-    explicit Picture(const std::string &file) : path(fs::path(QM_BINARY_DIR) / "bin" / file)
+    explicit Picture(const fs::path &file) : path(file)
     {
         uint8_t *saved = ruko_tga_palette;
         ruko_tga_palette = palette;
         bmp = ruko_load_tga(path.c_str(), 0);
         ruko_tga_palette = saved;
     }
-    ~Picture()
-    {
-        ruko_destroy_bitmap(bmp);
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
+    ~Picture() { ruko_destroy_bitmap(bmp); }
     Picture(const Picture &) = delete;
     Picture &operator=(const Picture &) = delete;
 };

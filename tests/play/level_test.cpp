@@ -27,7 +27,7 @@ TEST(Level, SolveTheFirstRoomWithTheMouse)
     ASSERT_EQ(r.status, 0) << read_file(r.home / "out.txt");
 
     EXPECT_LT(r.frames, frame + 1000) << "the continue button did not leave the room";
-    Picture before("before.tga"), moved("moved.tga"), solved("solved.tga");
+    Picture before(r.shot("before.tga")), moved(r.shot("moved.tga")), solved(r.shot("solved.tga"));
     ASSERT_TRUE(before.bmp && moved.bmp && solved.bmp);
     EXPECT_EQ(before.bmp->w, 640);
     // The move counter (Moves: 0 -> Moves: 1) changed; the banner and the continue button appeared.
@@ -72,7 +72,6 @@ TEST(Level, LeavingAsksFirstUnlessEscape)
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.frames > ROOM_OPEN + 600, c.stays) << c.name << ": " << r.frames << " frames";
     }
-    fs::remove(fs::path(QM_BINARY_DIR) / "bin" / "last.tga");
 }
 
 TEST(Level, ScreenshotsAreNumbered)

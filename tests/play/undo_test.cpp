@@ -111,11 +111,11 @@ TEST(Undo, ButtonsAndTheRightMouseButton)
     GameRun r = run_game("undo-buttons", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
 
-    Picture start("ub-start.tga"), moved("ub-moved.tga");
+    Picture start(r.shot("ub-start.tga")), moved(r.shot("ub-moved.tga"));
     ASSERT_TRUE(start.bmp && moved.bmp);
     expect_piece_after(w, start, moved, 4, "four moves");
     for (size_t i = 0; i < std::size(steps); i++) {
-        Picture p("ub-" + std::to_string(i) + ".tga");
+        Picture p(r.shot("ub-" + std::to_string(i) + ".tga"));
         ASSERT_TRUE(p.bmp) << steps[i].what;
         expect_piece_after(w, start, p, steps[i].piece_after, steps[i].what);
         if (i == 0) {
@@ -152,11 +152,11 @@ TEST(Undo, TypedKeysAndArrows)
     GameRun r = run_game("undo-keys", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
 
-    Picture start("uk-start.tga"), moved("uk-moved.tga");
+    Picture start(r.shot("uk-start.tga")), moved(r.shot("uk-moved.tga"));
     ASSERT_TRUE(start.bmp && moved.bmp);
     expect_piece_after(w, start, moved, 4, "four moves");
     for (size_t i = 0; i < std::size(steps); i++) {
-        Picture p("uk-" + std::to_string(i) + ".tga");
+        Picture p(r.shot("uk-" + std::to_string(i) + ".tga"));
         ASSERT_TRUE(p.bmp) << steps[i].what;
         expect_piece_after(w, start, p, steps[i].piece_after, steps[i].what);
     }
@@ -181,7 +181,8 @@ TEST(Undo, HeldArrowsStepThroughTheRecording)
     GameRun r = run_game("undo-arrows", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
 
-    Picture start("ua-start.tga"), early("ua-early.tga"), held("ua-held.tga"), redo("ua-right.tga");
+    Picture start(r.shot("ua-start.tga")), early(r.shot("ua-early.tga")),
+        held(r.shot("ua-held.tga")), redo(r.shot("ua-right.tga"));
     ASSERT_TRUE(start.bmp && early.bmp && held.bmp && redo.bmp);
     expect_piece_after(w, start, early, 3, "Left held for 8 frames");
     expect_piece_after(w, start, held, 0, "Left held for half a second");
@@ -213,15 +214,15 @@ TEST(Undo, HeldControlZRepeatsOnItsSchedule)
     GameRun r = run_game("undo-ctrl-z", "--room 1 1", script);
     ASSERT_EQ(r.status, 0) << r.out();
 
-    Picture start("uz-start.tga");
+    Picture start(r.shot("uz-start.tga"));
     ASSERT_TRUE(start.bmp);
     for (const Shot &s : shots) {
-        Picture p("uz-" + std::to_string(s.frame) + ".tga");
+        Picture p(r.shot("uz-" + std::to_string(s.frame) + ".tga"));
         ASSERT_TRUE(p.bmp);
         expect_piece_after(w, start, p, s.piece_after,
                            "Control-Z held for " + std::to_string(s.frame) + " frames");
     }
-    Picture redo("uz-redo.tga");
+    Picture redo(r.shot("uz-redo.tga"));
     ASSERT_TRUE(redo.bmp);
     expect_piece_after(w, start, redo, 1, "Control-Y");
 }
@@ -247,8 +248,9 @@ TEST(Undo, UndoingTheSolutionResetsTheCelebration)
     ASSERT_EQ(r.status, 0) << r.out();
     EXPECT_LT(r.frames, f + 300) << "the continue button did not leave the room";
 
-    Picture start("us-start.tga"), solved("us-solved.tga"), undone("us-undone.tga");
-    Picture early("us-again-early.tga"), again("us-again.tga");
+    Picture start(r.shot("us-start.tga")), solved(r.shot("us-solved.tga")),
+        undone(r.shot("us-undone.tga"));
+    Picture early(r.shot("us-again-early.tga")), again(r.shot("us-again.tga"));
     ASSERT_TRUE(start.bmp && solved.bmp && undone.bmp && early.bmp && again.bmp);
     struct Area {
         const char *what;
