@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 
-.PHONY: play build test unit-tests asan-tests fuzz-tests deps clean
+.PHONY: play build package test unit-tests asan-tests fuzz-tests deps clean
 
 deps:
 	@bash scripts/install-deps
@@ -13,6 +13,10 @@ deps:
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# A Debian package of the installed game in $(BUILD) (quillmoor_VERSION_ARCH.deb).
+package: build
+	@cmake --build $(BUILD) --target package
 
 play: build
 	@cd $(BUILD)/bin && ./quillmoor

@@ -8,6 +8,7 @@
 #include "engine/ruko.h"
 #include "game/play/board.h"
 #include "game/play/colours.h"
+#include "game/play/datafiles.h"
 #include "game/play/effects.h"
 #include "game/play/level.h"
 #include "game/play/logo.h"
@@ -135,16 +136,19 @@ void load_language_table()
 
 void load_all_pods()
 {
-    char path[1024];
-    ruko_prefix_with_program_path("brix.dat", path);
-    if (ruko_load_pod_set(path, gfx_pod) == 0) return;
-#ifdef QM_DATA_DIR
-    // An installed game keeps its archive in the data folder the install made.
-    if (ruko_load_pod_set(QM_DATA_DIR "/brix.dat", gfx_pod) == 0) return;
-#endif
-    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) return;
+    // Beside the program, then the installed data folders, then the working folder.
+    std::string found = find_data_file("brix.dat");
+    if (!found.empty() && ruko_load_pod_set(found.c_str(), gfx_pod) == 0) {
+        ruko_debugf("load_all_pods: brix.dat from %s\n", found.c_str());
+        return;
+    }
+    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) {
+        ruko_debug("load_all_pods: brix.dat from the working folder\n");
+        return;
+    }
     if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0)
         ruko_fatal_error("Could not load brix.dat");
+    ruko_debug("load_all_pods: brix.dat built from pods.txt\n");
     ruko_save_pod_set("brix.dat", gfx_pod);
 }
 
@@ -245,8 +249,43 @@ void brix_exit()
     stable = nullptr;
 }
 
+#ifndef QM_VERSION
+#define QM_VERSION "0.2"
+#endif
+
+static const char usage_text[] =
+    "Usage: quillmoor [OPTION]...\n"
+    "A puzzle game: push the animals onto the chocolate of their kind.\n"
+    "\n"
+    "  --room SET ROOM    play one built-in room (set 1-3, room 1-40), then quit\n"
+    "  --script FILE      take mouse, keys and window events from FILE, on a virtual clock\n"
+    "  --timedemo         with --script: run the frames as fast as they go and print the figures\n"
+    "  --help             show this help and quit\n"
+    "  --version          show the version and quit\n"
+    "\n"
+    "Settings, the log and the players' files live in $XDG_DATA_HOME/Quillmoor\n"
+    "(by default ~/.local/share/Quillmoor). See quillmoor(6) for the keys.\n";
+
+// --help and --version answer on standard output and end the run before anything starts;
+// returns 1 when one of them was given.
+static int answer_info_options(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage_text, stdout);
+            return 1;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Quillmoor %s\n", QM_VERSION);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int SDL_main(int argc, char **argv)
 {
+    if (answer_info_options(argc, argv)) return 0;
     for (int i = 1; i + 2 < argc; i++) {
         if (std::strcmp(argv[i], "--room") == 0 && i + 2 < argc) {
             start_set = std::atoi(argv[i + 1]) - 1;

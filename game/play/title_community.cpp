@@ -1,11 +1,10 @@
 // The community page: its address setting in config.txt and the page installed with the game.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "engine/ruko.h"
+#include "game/play/datafiles.h"
 #include "game/play/startup.h"
 #include "game/play/title_community.h"
 
@@ -34,25 +33,15 @@ void title_save_config(ruko_file *out)
     if (n > 0) ruko_fwrite(line, 1, static_cast<int>(std::strlen(line)), out);
 }
 
-// The installed page of the language code, beside the program or in the data folder.
+// The installed page of the language code, beside the program or in a data folder.
 static bool installed_page(const char *code, char *out, int size)
 {
-    char name[64], path[1024];
+    char name[64];
     std::snprintf(name, sizeof name, "community/%s.html", code);
-    std::string candidates[2];
-    ruko_prefix_with_program_path(name, path);
-    candidates[0] = path;
-#ifdef QM_DATA_DIR
-    candidates[1] = std::string(QM_DATA_DIR) + "/" + name;
-#endif
-    for (const std::string &c : candidates) {
-        if (c.empty() || !ruko_file_exists(c.c_str())) continue;
-        std::error_code ec;
-        std::filesystem::path full = std::filesystem::absolute(c, ec);
-        std::snprintf(out, size, "%s", ec ? c.c_str() : full.lexically_normal().c_str());
-        return true;
-    }
-    return false;
+    std::string found = find_data_file(name);
+    if (found.empty()) return false;
+    std::snprintf(out, size, "%s", found.c_str());
+    return true;
 }
 
 void community_page_address(char *out, int size)

@@ -74,6 +74,9 @@ struct BoardPieces {
 };
 BoardPieces &board_pieces();
 
+// The desktop icon, size by size pixels (index 0 transparent).
+Pic make_icon(int size);
+
 // Bevelled lettering in a TrueType font, trimmed to its ink.
 Pic make_logo_picture(const std::string &font, const std::string &text, int px, Rgb face, Rgb face2,
                       Rgb rim);

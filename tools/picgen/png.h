@@ -8,6 +8,8 @@
 namespace picgen {
 
 // Writes the picture scaled by an integer factor; returns false when the file cannot be written.
-bool write_png(const std::string &path, const Pic &pic, const Palette &pal, int zoom = 1);
+// With transparent0, index 0 is written as see-through (icons).
+bool write_png(const std::string &path, const Pic &pic, const Palette &pal, int zoom = 1,
+               bool transparent0 = false);
 
 } // namespace picgen
