@@ -41,7 +41,7 @@ bool ready()
     std::string path(exe, static_cast<size_t>(n));
     path = path.substr(0, path.rfind('/') + 1) + "brix.dat";
     ruko_gfx_init();
-    if (ruko_set_screen(640, 480, 8, 7) != 0) return false;
+    if (ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW) != 0) return false;
     ruko_gui_init();
     pod_init();
     draw_init();
@@ -50,7 +50,7 @@ bool ready()
     gfx_init();
     gfx_set_palette(game_palette(3));
     // Easy room 40: fifteen pieces, most of the board walls.
-    auto *bmp = static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30], 39, CPOD_BITMAP));
+    auto *bmp = static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[POD_ROOMS], 39, CPOD_BITMAP));
     if (!bmp) return false;
     convert_bmp_to_puzzle(bmp, puzzle);
     current_source = 1;

@@ -222,13 +222,21 @@ void ruko_set_windowed(int on)
 {
     if (on) {
         if (ruko_screen_mode != RUKO_MODE_FULLSCREEN) return;
-        if (windowed_w >= 1) ruko_set_screen(windowed_w, windowed_h, ruko_screen->depth, 7);
-        else ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 7);
+        if (windowed_w >= 1)
+            ruko_set_screen(windowed_w, windowed_h, ruko_screen->depth,
+                            RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
+        else
+            ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth,
+                            RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
         cconfig.windowed = 1;
     } else {
         if (ruko_screen_mode == RUKO_MODE_FULLSCREEN) return;
-        if (windowed_w > 0) ruko_set_screen(fullscreen_w, fullscreen_h, ruko_screen->depth, 11);
-        else ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth, 11);
+        if (windowed_w > 0)
+            ruko_set_screen(fullscreen_w, fullscreen_h, ruko_screen->depth,
+                            RUKO_SCREEN_ALWAYS | RUKO_SCREEN_FULLSCREEN);
+        else
+            ruko_set_screen(ruko_screen->w, ruko_screen->h, ruko_screen->depth,
+                            RUKO_SCREEN_ALWAYS | RUKO_SCREEN_FULLSCREEN);
         cconfig.windowed = 0;
     }
     ruko_set_palette(ruko_palette);

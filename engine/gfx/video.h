@@ -15,6 +15,7 @@ enum {
 
 // Flags of ruko_set_screen.
 enum {
+    RUKO_SCREEN_ALWAYS = 3, // bits 1 and 2: set in every mode by custom, ignored
     RUKO_SCREEN_WINDOW = 4,
     RUKO_SCREEN_FULLSCREEN = 8,
     RUKO_SCREEN_SMALL = 16,

@@ -5,6 +5,7 @@
 #include "game/play/board.h"
 #include "game/play/colours.h"
 #include "game/play/effects.h"
+#include "game/play/startup.h"
 #include "game/rules/eater.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
@@ -48,7 +49,7 @@ void draw_wall_piece(ruko_bitmap *target, int pod, int item_base, int x, int y, 
     ruko_bitmap *tile = pod_bitmap(pod, item_base + wall_bmp_offset[mask]);
     if (!tile || tile->w < 2 || tile->h < 2) return;
     int sx = px % tile->w, sy = py % tile->h;
-    if (pod == 6 && item_base == 24)
+    if (pod == POD_BLOCKS && item_base == 24)
         ruko_draw_sprite(tile, target, sx, sy, px, py, tile->w / 2, tile->h / 2);
     else ruko_blit(tile, target, sx, sy, px, py, tile->w / 2, tile->h / 2);
 }
@@ -158,7 +159,7 @@ static void draw_outline(ruko_bitmap *target, int x, int y)
     static const int nx[4] = {-1, 1, 0, 0}, ny[4] = {0, 0, -1, 1};
     for (int s = 0; s < 4; s++) {
         if (held(x + nx[s], y + ny[s])) continue;
-        if (ruko_bitmap *edge = pod_bitmap(1, 16 + s))
+        if (ruko_bitmap *edge = pod_bitmap(POD_PLAY, 16 + s))
             ruko_draw_sprite(edge, target, 0, 0, x * 32, y * 32, 32, 32);
     }
 }
@@ -178,14 +179,14 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
     case CODE_ANIMAL_T: {
         int base = 16 * code - 24;
         if (pass == 0) {
-            offset_shadow(target, pod_bitmap(2, base), x, y);
-        } else if (ruko_bitmap *s = pod_bitmap(2, base + animal_reaction(code, x, y))) {
+            offset_shadow(target, pod_bitmap(POD_ANIMALS, base), x, y);
+        } else if (ruko_bitmap *s = pod_bitmap(POD_ANIMALS, base + animal_reaction(code, x, y))) {
             ruko_draw_sprite(s, target, 0, 0, px, py, 32, 32);
         }
         break;
     }
     case CODE_SNAKE: {
-        ruko_bitmap *s = pod_bitmap(7, snake_sprite(x, y));
+        ruko_bitmap *s = pod_bitmap(POD_SNAKES, snake_sprite(x, y));
         if (!s) break;
         if (pass == 0) offset_shadow(target, s, x, y);
         else ruko_draw_sprite(s, target, 0, 0, px, py, s->w, s->h);
@@ -198,27 +199,27 @@ static void draw_piece(ruko_bitmap *target, int pass, int x, int y)
         int k = code - 12, m = cell(3, x, y);
         bool bitten = m >= 10 && m <= 17;
         if (pass == 0) {
-            cell_shadow(target, pod_bitmap(4, bitten ? 38 + m : 3), x, y);
-        } else if (ruko_bitmap *s = pod_bitmap(4, bitten ? 6 + 8 * k + m : 4 + k)) {
+            cell_shadow(target, pod_bitmap(POD_CHOCOLATE, bitten ? 38 + m : 3), x, y);
+        } else if (ruko_bitmap *s = pod_bitmap(POD_CHOCOLATE, bitten ? 6 + 8 * k + m : 4 + k)) {
             ruko_draw_sprite(s, target, 0, 0, px, py, 32, 32);
         }
         break;
     }
     case CODE_TURKISH:
-        if (pass == 0) cell_shadow(target, pod_bitmap(6, 2), x, y);
-        else if (ruko_bitmap *s = pod_bitmap(6, 3))
+        if (pass == 0) cell_shadow(target, pod_bitmap(POD_BLOCKS, 2), x, y);
+        else if (ruko_bitmap *s = pod_bitmap(POD_BLOCKS, 3))
             ruko_draw_sprite(s, target, 0, 0, px, py, 32, 32);
         break;
     case CODE_BLOCK:
     case CODE_MAGIC:
-        if (pass == 0) cell_shadow(target, pod_bitmap(6, 2), x, y);
-        else draw_wall(target, 6, 8 * code - 152, x, y);
+        if (pass == 0) cell_shadow(target, pod_bitmap(POD_BLOCKS, 2), x, y);
+        else draw_wall(target, POD_BLOCKS, 8 * code - 152, x, y);
         break;
     case CODE_ICE:
         if (pass == 1) {
-            if (ruko_bitmap *m = pod_bitmap(4, 4))
+            if (ruko_bitmap *m = pod_bitmap(POD_CHOCOLATE, 4))
                 ruko_draw_sprite_shadow(m, target, 0, 0, px, py, 32, 32, dark_col2);
-            draw_wall(target, 6, 24, x, y);
+            draw_wall(target, POD_BLOCKS, 24, x, y);
         }
         break;
     default: break;
@@ -261,25 +262,25 @@ static void build_background(ruko_bitmap *texture, ruko_bitmap *edges, ruko_bitm
         for (int x = 14; x >= 0; x--) {
             if (getp(x, y) != CODE_WALL) continue;
             cell_shadow(background_bmp, shadow, x, y);
-            draw_wall(background_bmp, 8, wall_base, x, y);
+            draw_wall(background_bmp, POD_WALLS, wall_base, x, y);
         }
 }
 
 void draw_puzzle_state(ruko_bitmap *target)
 {
     if (!target || !puzzle || !floor_bmp) return;
-    ruko_bitmap *texture = pod_bitmap(3, 8 + 2 * puzzle->floor);
-    ruko_bitmap *edges = pod_bitmap(3, 9 + 2 * puzzle->floor);
+    ruko_bitmap *texture = pod_bitmap(POD_FLOORS, 8 + 2 * puzzle->floor);
+    ruko_bitmap *edges = pod_bitmap(POD_FLOORS, 9 + 2 * puzzle->floor);
 
     // The floor and the walls with their shadows depend only on where the walls stand and on
     // the styles, so they are rebuilt only when one of those (or the pictures) changed.
-    ruko_bitmap *shadow = pod_bitmap(4, 3);
+    ruko_bitmap *shadow = pod_bitmap(POD_CHOCOLATE, 3);
     int wall_base = 8 * (puzzle->wall + 1);
     background_key key{};
     key.texture = texture;
     key.edges = edges;
     key.shadow = shadow;
-    key.tiles = pod_bitmap(8, wall_base);
+    key.tiles = pod_bitmap(POD_WALLS, wall_base);
     key.shadow_w = shadow ? shadow->w : 0;
     key.shadow_h = shadow ? shadow->h : 0;
     for (int y = 0; y < 15; y++)
@@ -297,7 +298,7 @@ void draw_puzzle_state(ruko_bitmap *target)
     if (crumb) {
         for (int pos = 0; pos < crumb->count; pos++) {
             auto *c = static_cast<crumb_rec *>(crumb->items[crumb->order[pos]]);
-            ruko_bitmap *s = pod_bitmap(4, c->sprite);
+            ruko_bitmap *s = pod_bitmap(POD_CHOCOLATE, c->sprite);
             if (!s) continue;
             int px = (c->x * 32) >> 16, py = (c->y * 32) >> 16;
             ruko_draw_sprite_shadow(s, target, 4 * c->frame, 0, px - 3, py - 1, 4, 4, dark_col);

@@ -13,7 +13,7 @@ static uint8_t fallback_palette[768];
 
 uint8_t *game_palette(int item)
 {
-    auto *pal = static_cast<uint8_t *>(cpod_get_item(gfx_pod[0], item, CPOD_PALETTE));
+    auto *pal = static_cast<uint8_t *>(cpod_get_item(gfx_pod[POD_PALETTES], item, CPOD_PALETTE));
     // A missing palette reads as black rather than crashing every drawing call.
     return pal ? pal : fallback_palette;
 }
@@ -53,7 +53,7 @@ void gfx_init()
     gfx_calculate_dark_col(p3);
 
     // Eight balloon colourings: the identity except five entries from the colour chart.
-    ruko_bitmap *chart = pod_bitmap(9, 2);
+    ruko_bitmap *chart = pod_bitmap(POD_BALLOONS, 2);
     static const int remapped[5] = {59, 60, 61, 63, 15};
     for (int k = 0; k < 8; k++) {
         uint8_t *map = balloon_col + 256 * k;

@@ -6,6 +6,7 @@
 #include "game/play/colours.h"
 #include "game/play/effects.h"
 #include "game/play/level.h"
+#include "game/play/startup.h"
 #include "game/rules/eater.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
@@ -321,7 +322,7 @@ void draw_balloons(ruko_bitmap *target, int layer)
         if (balloon->types[slot] == 0) continue;
         auto *b = static_cast<balloon_rec *>(balloon->items[slot]);
         int t = std::clamp(b->sway >> 16, -4, 4);
-        ruko_bitmap *pic = pod_bitmap(9, 12 + t);
+        ruko_bitmap *pic = pod_bitmap(POD_BALLOONS, 12 + t);
         if (!pic) continue;
         int px = (b->x >> 16) - pic->w / 2, py = (b->y >> 16) - pic->h / 2;
         if (layer == 0) {
@@ -330,7 +331,7 @@ void draw_balloons(ruko_bitmap *target, int layer)
         }
         ruko_draw_sprite_pal(pic, target, 0, 0, px, py, pic->w, pic->h,
                              balloon_col + 256 * b->colour);
-        ruko_bitmap *dot = pod_bitmap(9, 18 + b->colour);
+        ruko_bitmap *dot = pod_bitmap(POD_BALLOONS, 18 + b->colour);
         if (!dot) continue;
         for (int i = 0; i < 15; i++) {
             int ddx = b->ribbon[i + 1][0] - b->ribbon[i][0];

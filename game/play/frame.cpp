@@ -67,15 +67,15 @@ void draw_sparkles(ruko_bitmap *target)
         int x = s->x >> 16, y = s->y >> 16;
         ruko_bitmap *pic = nullptr;
         if (s->kind == 1) {
-            pic = pod_bitmap(5, 2);
+            pic = pod_bitmap(POD_SPARKLES, 2);
         } else if (s->kind == 2) {
-            pic = pod_bitmap(5, 8 * (s->colour + 1) + (s->age / 4) % 8);
+            pic = pod_bitmap(POD_SPARKLES, 8 * (s->colour + 1) + (s->age / 4) % 8);
             if (pic)
                 ruko_draw_sprite_shadow(pic, target, 0, 0, x - pic->w / 2 - 10, y - pic->h / 2 + 5,
                                         pic->w, pic->h, dark_col);
         } else if (s->kind == 3) {
             int life = std::max(s->lifetime, 1);
-            pic = pod_bitmap(5, 32 + std::min(15, std::max(0, 16 * s->age / life)));
+            pic = pod_bitmap(POD_SPARKLES, 32 + std::min(15, std::max(0, 16 * s->age / life)));
         }
         draw_centred(target, pic, x, y);
     }
@@ -83,7 +83,7 @@ void draw_sparkles(ruko_bitmap *target)
 
 static void outlined(const char *text, int x, int y, int outline, int colour)
 {
-    ruko_draw_text_phat(ruko_back_page, text, font(100), x, y, 3, outline, colour);
+    ruko_draw_text_phat(ruko_back_page, text, font(POD_FONT), x, y, 3, outline, colour);
 }
 
 void draw_frame()
@@ -93,7 +93,7 @@ void draw_frame()
     if (timing().log) timing().draw_start = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
     draw_puzzle_state(page);
 
-    if (ruko_bitmap *panel = pod_bitmap(1, 3)) {
+    if (ruko_bitmap *panel = pod_bitmap(POD_PLAY, 3)) {
         ruko_blit(panel, page, 0, 0, 480, 0, 160, 480);
         if (!show_black_line) ruko_blit(page, page, 481, 0, 480, 0, 1, 480);
     }
@@ -102,15 +102,15 @@ void draw_frame()
         if (finished_level_count <= 79) {
             int f = 15 * finished_level_count / 80;
             int i = f <= 7 ? f : 14 - f;
-            draw_centred(page, pod_bitmap(5, 48 + i), last_eater_x * 32 + 16,
+            draw_centred(page, pod_bitmap(POD_SPARKLES, 48 + i), last_eater_x * 32 + 16,
                          last_eater_y * 32 + 16);
         }
         if (finished_level_count > 100) {
-            if (ruko_bitmap *mask = pod_bitmap(9, 23)) {
+            if (ruko_bitmap *mask = pod_bitmap(POD_BALLOONS, 23)) {
                 ruko_draw_sprite_shadow(mask, page, 0, 0, 170, 210, 280, 80, dark_col);
                 ruko_draw_sprite(mask, page, 0, 0, 180, 200, mask->w, mask->h);
             }
-            if (ruko_bitmap *layer = pod_bitmap(9, 28))
+            if (ruko_bitmap *layer = pod_bitmap(POD_BALLOONS, 28))
                 ruko_draw_sprite_col(layer, page, 0, 0, 180, 200, layer->w, layer->h,
                                      rainbow_col[(game_ticks / 8) % 8], 0);
         }
@@ -118,11 +118,11 @@ void draw_frame()
 
     draw_sparkles(page);
 
-    if (menu_mode == 1) ruko_draw_text_c(page, brix_text("INTERFACE", 1), font(100), 560, 100);
+    if (menu_mode == 1) ruko_draw_text_c(page, brix_text("INTERFACE", 1), font(POD_FONT), 560, 100);
     else if (menu_mode == 2)
-        ruko_draw_text_c(page, brix_text("INTERFACE", 14), font(100), 560, 270);
+        ruko_draw_text_c(page, brix_text("INTERFACE", 14), font(POD_FONT), 560, 270);
     else if (menu_mode == 3)
-        ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(100), 560, 160);
+        ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(POD_FONT), 560, 160);
 
     ruko_gui_broadcast(GUI_DRAW, 0);
 
@@ -173,68 +173,70 @@ void vhand_button(guie *e, int, int, int, int message)
         ruko_bitmap *bmp = e->bmp;
         if (!bmp) return;
         int hover = 0;
-        if (ruko_bitmap *chart = pod_bitmap(10, 8)) {
+        if (ruko_bitmap *chart = pod_bitmap(POD_TITLE, 8)) {
             hover = ruko_getpixel(chart, n, 0);
             if (hover == 0) hover = ruko_getpixel(chart, 0, 0);
         }
-        if (ruko_bitmap *mask = pod_bitmap(10, 41))
+        if (ruko_bitmap *mask = pod_bitmap(POD_TITLE, 41))
             ruko_draw_sprite_shadow(mask, bmp, 1, 1, e->x + 1, e->y + 1, e->w - 2, e->h - 2,
                                     dark_col2);
         if (e->flags & GUI_FLAG_OVER)
             ruko_rectfill(bmp, e->x + 1, e->y + 1 + p, e->x + e->w - 2, e->y + e->h - 2 + p, hover);
-        if (ruko_bitmap *body = pod_bitmap(10, 24)) {
+        if (ruko_bitmap *body = pod_bitmap(POD_TITLE, 24)) {
             ruko_draw_sprite(body, bmp, 0, 0, e->x, e->y + p, e->w - 10, body->h);
             ruko_draw_sprite(body, bmp, 110, 0, e->x + e->w - 10, e->y + p, 10, body->h);
         }
         char label[256] = "?";
-        if (n >= 0 && n <= 38)
+        if (n >= 0 && n <= MENU_LAST_NAMED)
             std::snprintf(label, sizeof label, "%s", brix_text("BUTTON_NAME", n));
-        if (n >= 200) {
+        if (n >= MENU_PREVIOUS_ROOM) {
             label[0] = 0;
-            if (ruko_bitmap *pic = pod_bitmap(10, n % 2 == 0 ? 48 : 49))
+            if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, n % 2 == 0 ? 48 : 49))
                 ruko_draw_sprite(pic, bmp, 0, 0, e->x, e->y + p, pic->w, pic->h);
         }
-        if (n == 12)
+        if (n == MENU_SCREEN_MODE)
             std::snprintf(label, sizeof label, "%s",
                           brix_text("INTERFACE", cconfig.windowed == 0 ? 12 : 11));
-        if (n == 13)
+        if (n == MENU_PLAY_ROOM)
             std::snprintf(label, sizeof label, brix_text("INTERFACE", 0),
                           button_room[current_player * 3 + current_set] + 1);
         static const int32_t lang_of[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'),
                                            LANG_CODE('d', 'e'), LANG_CODE('e', 's')};
-        if (n >= 34 && n <= 37 && language_code == lang_of[n - 34])
-            if (ruko_bitmap *mark = pod_bitmap(10, 49))
+        if (n >= MENU_ENGLISH && n <= MENU_SPANISH && language_code == lang_of[n - MENU_ENGLISH])
+            if (ruko_bitmap *mark = pod_bitmap(POD_TITLE, 49))
                 ruko_draw_sprite(mark, bmp, 0, 0, e->x, e->y, 20, 20);
-        cpod *f = ruko_get_text_width(label, font(100)) <= e->w - 4 ? font(100) : font(101);
+        cpod *f = ruko_get_text_width(label, font(POD_FONT)) <= e->w - 4 ? font(POD_FONT)
+                                                                         : font(POD_FONT_SMALL);
         ruko_draw_text_phat(bmp, label, f, e->x + e->w / 2, e->y + 4 + p, 3, 0, 44);
-        if (n == 10 || n == 11) {
-            int volume = n == 10 ? cconfig.sound_volume : cconfig.music_volume;
-            if (ruko_bitmap *pips = pod_bitmap(10, 15))
+        if (n == MENU_SOUND_VOLUME || n == MENU_MUSIC_VOLUME) {
+            int volume = n == MENU_SOUND_VOLUME ? cconfig.sound_volume : cconfig.music_volume;
+            if (ruko_bitmap *pips = pod_bitmap(POD_TITLE, 15))
                 for (int k = 1; k <= 4; k++)
                     ruko_draw_sprite(pips, bmp, 0, volume / 64 >= k ? 9 : 0, e->x + 60 + 10 * k,
                                      e->y + 5 + p, 9, 9);
         }
-        if (n == 202)
-            ruko_draw_text_ex(bmp, brix_text("PUZZLE_SET", current_set), font(100), e->x + 80,
+        if (n == MENU_PREVIOUS_SET)
+            ruko_draw_text_ex(bmp, brix_text("PUZZLE_SET", current_set), font(POD_FONT), e->x + 80,
                               e->y + 4, 3, 15);
-        if (n == 204)
-            ruko_draw_text_ex(bmp, brix_text("PLAYER_NAME", current_player), font(100), e->x + 80,
-                              e->y + 4, 3, 15);
+        if (n == MENU_PREVIOUS_PLAYER)
+            ruko_draw_text_ex(bmp, brix_text("PLAYER_NAME", current_player), font(POD_FONT),
+                              e->x + 80, e->y + 4, 3, 15);
         break;
     }
     case GUI_RELEASE:
         if (e->flags & GUI_FLAG_OVER) menu_option = n; // released on the button, not dragged off
         break;
     case GUI_ENTER:
-        if ((n == 13 || n == 200 || n == 201) && (e->flags & GUI_FLAG_OVER) && menu_option == 0)
+        if ((n == MENU_PLAY_ROOM || n == MENU_PREVIOUS_ROOM || n == MENU_NEXT_ROOM) &&
+            (e->flags & GUI_FLAG_OVER) && menu_option == MENU_NONE)
             select_current_room(button_room[current_player * 3 + current_set]);
         e->data[5] = ruko_get_time();
-        play_sound(2);
+        play_sound(SOUND_HOVER);
         break;
     case GUI_HOVER:
     case GUI_HELD:
-        if (n == 13 || n == 200 || n == 201) show_room_t = 1;
+        if (n == MENU_PLAY_ROOM || n == MENU_PREVIOUS_ROOM || n == MENU_NEXT_ROOM) show_room_t = 1;
         break;
-    case GUI_PRESS: play_sound(3); break;
+    case GUI_PRESS: play_sound(SOUND_PRESS); break;
     }
 }

@@ -17,10 +17,10 @@ void instructions_enter()
     instructions_page = 0;
     ruko_gui_clear();
     // Previous and next must be elements 0 and 1: the page moves them off screen at the ends.
-    static const int32_t buttons[4][5] = {{178, 395, 20, 20, 206},
-                                          {298, 395, 20, 20, 207},
-                                          {452, 190, 120, 20, 17},
-                                          {452, 390, 120, 20, 23}};
+    static const int32_t buttons[4][5] = {{178, 395, 20, 20, MENU_PREVIOUS_PAGE},
+                                          {298, 395, 20, 20, MENU_NEXT_PAGE},
+                                          {452, 190, 120, 20, MENU_COMMUNITY},
+                                          {452, 390, 120, 20, MENU_INSTRUCTIONS_DONE}};
     for (const auto &b : buttons) {
         int e = ruko_add_guie(ruko_back_page, b[0], b[1], b[2], b[3], 0, vhand_button);
         if (guie *g = ruko_get_gui_element(e)) {
@@ -43,7 +43,7 @@ void draw_instructions_frame(ruko_bitmap *target)
     ruko_rectfill(target, 40, 40, 599, 439, 115);
     ruko_rectfill(target, 440, 40, 599, 439, 28);
     ruko_rect(target, 440, 56, 583, 423, 26);
-    ruko_bitmap *t = pod_bitmap(11, 7);
+    ruko_bitmap *t = pod_bitmap(POD_INSTRUCTIONS, 7);
     if (!t) return;
     int w = t->w, h = t->h;
     for (int x = 40; x <= 584; x += 16) {
@@ -56,8 +56,8 @@ void draw_instructions_frame(ruko_bitmap *target)
         ruko_blit(t, target, 0, 0, 40, y, w, h);
         ruko_blit(t, target, 0, 0, 584, y, w, h);
     }
-    ruko_bitmap *top = pod_bitmap(11, 3), *bottom = pod_bitmap(11, 4);
-    ruko_bitmap *left = pod_bitmap(11, 5), *right = pod_bitmap(11, 6);
+    ruko_bitmap *top = pod_bitmap(POD_INSTRUCTIONS, 3), *bottom = pod_bitmap(POD_INSTRUCTIONS, 4);
+    ruko_bitmap *left = pod_bitmap(POD_INSTRUCTIONS, 5), *right = pod_bitmap(POD_INSTRUCTIONS, 6);
     for (int x = 56; x <= 424; x += 16) {
         if (top) ruko_draw_sprite(top, target, 0, 0, x, 56, w, h);
         if (bottom) ruko_draw_sprite(bottom, target, 0, 0, x, 408, w, h);
@@ -71,15 +71,15 @@ void draw_instructions_frame(ruko_bitmap *target)
 // One body line at y: its pictures first, then the text with the codes blanked out.
 static void draw_body_line(ruko_bitmap *target, const char *text, int y)
 {
-    cpod *font = gfx_pod[101];
+    cpod *font = gfx_pod[POD_FONT_SMALL];
     char line[512];
     std::snprintf(line, sizeof line, "%s", text);
     int length = static_cast<int>(std::strlen(line));
     int letter = ruko_get_text_width("A", font);
     for (int k = 0; k + 3 <= length; k++) {
         if (line[k] != '&' || (line[k + 1] != 'T' && line[k + 1] != 'C')) continue;
-        ruko_bitmap *pic =
-            pod_bitmap(11, 8 + picture_code_number(static_cast<unsigned char>(line[k + 2])));
+        ruko_bitmap *pic = pod_bitmap(
+            POD_INSTRUCTIONS, 8 + picture_code_number(static_cast<unsigned char>(line[k + 2])));
         if (pic) {
             int h = k == 0 ? 0 : ruko_get_text_width(line, font) / 2;
             int x = 248 - pic->w / 2 + k * letter - h;
@@ -100,19 +100,19 @@ void draw_instructions(ruko_bitmap *target)
 
     char key[32], text[256];
     std::snprintf(key, sizeof key, "INSTRUCTIONS_%d", p + 1);
-    ruko_draw_text_ex(target, brix_text(key, 0), gfx_pod[100], 248, 74, 3, 32);
+    ruko_draw_text_ex(target, brix_text(key, 0), gfx_pod[POD_FONT], 248, 74, 3, 32);
     std::snprintf(text, sizeof text, brix_text("INSTRUCTIONS_EXTRA", 0), p + 1, PAGES);
-    ruko_draw_text_ex(target, text, gfx_pod[101], 248, 400, 3, 32);
+    ruko_draw_text_ex(target, text, gfx_pod[POD_FONT_SMALL], 248, 400, 3, 32);
     for (int n = 1; n <= 20; n++) draw_body_line(target, brix_text(key, n), 104 + 14 * (n - 1));
 
     if (guie *prev = ruko_get_gui_element(0)) prev->y = p == 0 ? 1000 : 395;
     if (guie *next = ruko_get_gui_element(1)) next->y = p == PAGES - 1 ? 1000 : 395;
     ruko_gui_broadcast(GUI_DRAW, 0);
 
-    if (ruko_bitmap *side = pod_bitmap(2, 6))
+    if (ruko_bitmap *side = pod_bitmap(POD_ANIMALS, 6))
         ruko_draw_sprite(side, target, 0, 0, 496, 350, side->w, side->h);
     for (int n = 1; n <= 8; n++)
-        ruko_draw_text_ex(target, brix_text("INSTRUCTIONS_EXTRA", n), gfx_pod[101], 512,
+        ruko_draw_text_ex(target, brix_text("INSTRUCTIONS_EXTRA", n), gfx_pod[POD_FONT_SMALL], 512,
                           72 + 14 * (n - 1), 3, 20);
 }
 

@@ -18,7 +18,7 @@
 #include "game/rules/recording.h"
 #include "game/rules/standins.h"
 
-int32_t menu_option = 0, menu_mode = 0;
+int32_t menu_option = MENU_NONE, menu_mode = 0;
 int32_t room_was_solved = 0, finished_level_count = 0;
 int32_t game_ticks = 0;
 int32_t show_message_count = 0;
@@ -33,22 +33,32 @@ const char *set_name[3] = {"Easy", "Medium", "Hard"};
 
 // Side buttons: x, y, two unused values, data[2], width, command.
 static const int32_t button_dat[6][7] = {
-    {500, 100, 200, 0, 0, 58, 14}, {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
-    {500, 170, 200, 0, 0, 120, 4}, {500, 200, 200, 0, 0, 120, 2}, {500, 230, 200, 0, 0, 120, 26},
+    {500, 100, 200, 0, 0, 58, MENU_UNDO},          {562, 100, 200, 0, 0, 58, MENU_REDO},
+    {500, 130, 200, 0, 0, 120, MENU_RESTART},      {500, 170, 200, 0, 0, 120, MENU_OPTIONS},
+    {500, 200, 200, 0, 0, 120, MENU_INSTRUCTIONS}, {500, 230, 200, 0, 0, 120, MENU_LEAVE_ROOM},
 };
 static const int32_t button_dat_options[6][7] = {
-    {500, 100, 200, 0, 0, 120, 10}, {500, 130, 200, 0, 0, 120, 11}, {500, 160, 200, 0, 0, 120, 12},
-    {500, 190, 200, 0, 0, 120, 25}, {500, 220, 200, 0, 0, 120, 24}, {500, 250, 200, 0, 0, 120, 8},
+    {500, 100, 200, 0, 0, 120, MENU_SOUND_VOLUME},
+    {500, 130, 200, 0, 0, 120, MENU_MUSIC_VOLUME},
+    {500, 160, 200, 0, 0, 120, MENU_SCREEN_MODE},
+    {500, 190, 200, 0, 0, 120, MENU_LOAD_RECORDING},
+    {500, 220, 200, 0, 0, 120, MENU_COPY_RECORDING},
+    {500, 250, 200, 0, 0, 120, MENU_BACK},
 };
 static const int32_t button_dat_exit[7][7] = {
-    {500, 100, 200, 0, 0, 58, 14}, {562, 100, 200, 0, 0, 58, 15}, {500, 130, 200, 0, 0, 120, 29},
-    {500, 170, 200, 0, 0, 120, 4}, {500, 200, 200, 0, 0, 120, 2}, {500, 260, 200, 0, 0, 58, 28},
-    {562, 260, 200, 0, 0, 58, 27},
+    {500, 100, 200, 0, 0, 58, MENU_UNDO},
+    {562, 100, 200, 0, 0, 58, MENU_REDO},
+    {500, 130, 200, 0, 0, 120, MENU_RESTART},
+    {500, 170, 200, 0, 0, 120, MENU_OPTIONS},
+    {500, 200, 200, 0, 0, 120, MENU_INSTRUCTIONS},
+    {500, 260, 200, 0, 0, 58, MENU_LEAVE_YES},
+    {562, 260, 200, 0, 0, 58, MENU_NO},
 };
 static const int32_t button_dat_restart[7][7] = {
-    {500, 100, 200, 0, 0, 58, 14},  {562, 100, 200, 0, 0, 58, 15}, {500, 150, 200, 0, 0, 58, 16},
-    {562, 150, 200, 0, 0, 58, 27},  {500, 190, 200, 0, 0, 120, 4}, {500, 220, 200, 0, 0, 120, 2},
-    {500, 250, 200, 0, 0, 120, 26},
+    {500, 100, 200, 0, 0, 58, MENU_UNDO},        {562, 100, 200, 0, 0, 58, MENU_REDO},
+    {500, 150, 200, 0, 0, 58, MENU_RESTART_YES}, {562, 150, 200, 0, 0, 58, MENU_NO},
+    {500, 190, 200, 0, 0, 120, MENU_OPTIONS},    {500, 220, 200, 0, 0, 120, MENU_INSTRUCTIONS},
+    {500, 250, 200, 0, 0, 120, MENU_LEAVE_ROOM},
 };
 
 void load_internal_puzzle(int room, int set)
@@ -85,7 +95,7 @@ void brix_generate_ingame_interface()
     int cont = ruko_add_guie(ruko_back_page, 260, 500, 120, 20, 0, vhand_button);
     if (guie *g = ruko_get_gui_element(cont)) {
         g->data[2] = 0;
-        g->data[3] = 30;
+        g->data[3] = MENU_CONTINUE;
     }
     switch (menu_mode) {
     case 0: add_buttons(button_dat, 6); break;
@@ -117,14 +127,14 @@ static void message_line(int line)
 static csound *sound_item(int n)
 {
     if (!cconfig.sound_on || !ruko_sound_inited) return nullptr;
-    return static_cast<csound *>(cpod_get_item(gfx_pod[12], n, CPOD_SOUND));
+    return static_cast<csound *>(cpod_get_item(gfx_pod[POD_SOUNDS], n, CPOD_SOUND));
 }
 
 void play_sound(int n)
 {
     csound *s = sound_item(n);
     if (!s) return;
-    if ((n == 20 || s->loop) && ruko_sound_is_playing(s)) return;
+    if ((n == SOUND_BITE || s->loop) && ruko_sound_is_playing(s)) return;
     ruko_play_sound(s);
 }
 
@@ -187,14 +197,14 @@ void check_finished_level()
     if (count == 0) {
         if (finished_level_count == 0) {
             room_was_solved = 1;
-            play_sound(5);
-            stop_sound(21);
+            play_sound(SOUND_SOLVED);
+            stop_sound(SOUND_LAST_BITE);
             finished_level_count = 1;
             process_finished_level();
         }
         if (finished_level_count == 100) {
             cmusic_play(comp_music, 0, 0, 1);
-            if (cconfig.music_volume == 0) play_sound(6);
+            if (cconfig.music_volume == 0) play_sound(SOUND_JINGLE);
         }
     } else {
         finished_level_count = 0;
@@ -267,8 +277,8 @@ void process_keys()
     while (ruko_keypressed()) {
         int key = 0;
         while (ruko_keypressed()) key = ruko_readkey();
-        if (key == 27) menu_option = 5;
-        else if (key == 32 && room_was_solved) menu_option = 5;
+        if (key == 27) menu_option = MENU_LEAVE;
+        else if (key == 32 && room_was_solved) menu_option = MENU_LEAVE;
         else if (key == 41) save_screen_shot();
         if (key_held(276)) rec_undo();
         if (key_held(275)) rec_redo();
@@ -318,42 +328,42 @@ void do_level()
     empty_level_pools();
     finished_level_count = 0;
     load_level_solution();
-    menu_option = 0;
+    menu_option = MENU_NONE;
     game_ticks = 0;
     ruko_reset_timer();
 
     do {
-        menu_option = 0;
+        menu_option = MENU_NONE;
         process_keys();
         move_all();
         draw_frame();
         ruko_handle_messages();
         process_common_menu_option();
         switch (menu_option) {
-        case 2: instructions_enter(); break;
-        case 4:
+        case MENU_INSTRUCTIONS: instructions_enter(); break;
+        case MENU_OPTIONS:
             menu_mode = 1;
             brix_generate_ingame_interface();
             break;
-        case 8:
-        case 27:
+        case MENU_BACK:
+        case MENU_NO:
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        case 14:
+        case MENU_UNDO:
             current_player_stats()->undos++;
             rec_undo();
             empty_level_pools();
             finished_level_count = 0;
             move_was_made = 0;
             break;
-        case 15:
+        case MENU_REDO:
             rec_redo();
             if (eater) cpod_clear(eater);
             finished_level_count = 0;
             move_was_made = 0;
             break;
-        case 16:
+        case MENU_RESTART_YES:
             current_player_stats()->restarts++;
             rec_restart();
             if (eater) cpod_clear(eater);
@@ -367,40 +377,40 @@ void do_level()
             finished_level_count = 0;
             move_was_made = 0;
             break;
-        case 23:
+        case MENU_INSTRUCTIONS_DONE:
             brix_generate_ingame_interface();
             showing_info = 0;
             break;
-        case 24:
+        case MENU_COPY_RECORDING:
             message_line(rec_save_to_clipboard() == 0 ? 5 : 4);
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        case 25: {
+        case MENU_LOAD_RECORDING: {
             int r = rec_load_from_clipboard();
             if (r >= 0 && r <= 2) message_line(r == 0 ? 6 : r == 1 ? 7 : 8);
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
         }
-        case 26:
+        case MENU_LEAVE_ROOM:
             if (finished_level_count > 0) {
-                menu_option = 5;
+                menu_option = MENU_LEAVE;
             } else {
                 menu_mode = 2;
                 brix_generate_ingame_interface();
             }
             break;
-        case 28:
-            if (menu_mode == 2) menu_option = 5;
+        case MENU_LEAVE_YES:
+            if (menu_mode == 2) menu_option = MENU_LEAVE;
             break;
-        case 29:
+        case MENU_RESTART:
             menu_mode = 3;
             brix_generate_ingame_interface();
             break;
-        case 30: menu_option = 5; break;
+        case MENU_CONTINUE: menu_option = MENU_LEAVE; break;
         default: break;
         }
-    } while (menu_option != 5);
+    } while (menu_option != MENU_LEAVE);
     leave_room();
 }

@@ -4,6 +4,7 @@
 #include "engine/ruko.h"
 #include "game/play/colours.h"
 #include "game/play/logo.h"
+#include "game/play/startup.h"
 
 namespace {
 
@@ -20,18 +21,18 @@ void draw_frame_at(int t, int cx, int cy)
 {
     ruko_bitmap *page = ruko_back_page;
     ruko_clear_bitmap(page);
-    ruko_bitmap *mark = pod_bitmap(15, 0);
+    ruko_bitmap *mark = pod_bitmap(POD_LOGO, 0);
     if (!mark) return;
     int left = cx - mark->w / 2, top = cy - mark->h / 2;
     int frame = std::min(7, t * 8 / WRITTEN);
-    ruko_bitmap *shown = t < WRITTEN ? pod_bitmap(16, frame) : mark;
+    ruko_bitmap *shown = t < WRITTEN ? pod_bitmap(POD_LOGO_WRITING, frame) : mark;
     if (!shown) shown = mark;
     ruko_draw_sprite(shown, page, 0, 0, left, top, shown->w, shown->h);
 
     for (const speck &s : specks)
         if (s.life > 0) ruko_putpixel(page, s.x >> 16, s.y >> 16, s.life > 20 ? 15 : 104);
 
-    ruko_bitmap *quill = pod_bitmap(17, 0);
+    ruko_bitmap *quill = pod_bitmap(POD_LOGO_QUILL, 0);
     if (!quill || t >= FADE_OUT) return;
     // The quill's tip follows the writing edge, bobbing as it writes, then lifts away.
     int edge = left + std::min(mark->w, t * mark->w / WRITTEN);
@@ -67,7 +68,7 @@ void do_opening_logo()
 {
     if (!ruko_back_page) return;
     for (speck &s : specks) s = {};
-    ruko_bitmap *mark = pod_bitmap(15, 0);
+    ruko_bitmap *mark = pod_bitmap(POD_LOGO, 0);
     int mark_w = mark ? mark->w : 0;
     uint8_t *pal = game_palette(3);
     while (ruko_keypressed()) ruko_readkey();

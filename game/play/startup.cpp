@@ -128,7 +128,7 @@ void load_language_table()
     if (language_code == LANG_CODE('f', 'r')) item = 1;
     else if (language_code == LANG_CODE('d', 'e')) item = 2;
     else if (language_code == LANG_CODE('e', 's')) item = 3;
-    auto *f = static_cast<ruko_file *>(cpod_get_item(gfx_pod[28], item, CPOD_FILE));
+    auto *f = static_cast<ruko_file *>(cpod_get_item(gfx_pod[POD_LANGUAGES], item, CPOD_FILE));
     if (!f) return;
     f->pos = 0; // rewind the embedded table (the engine's seek is relative)
     stable = ruko_load_stable_from_file(f);
@@ -183,7 +183,9 @@ void brix_init()
     if (!brix_config_loaded) brix_init_config();
 
     ruko_gfx_init();
-    int flags = cconfig.windowed == 0 ? 11 : cconfig.windowed == 2 ? 19 : 7;
+    int flags = RUKO_SCREEN_ALWAYS | (cconfig.windowed == 0   ? RUKO_SCREEN_FULLSCREEN
+                                      : cconfig.windowed == 2 ? RUKO_SCREEN_SMALL
+                                                              : RUKO_SCREEN_WINDOW);
     ruko_set_screen(640, 480, 8, flags);
 
     pod_init();
@@ -191,22 +193,23 @@ void brix_init()
     ruko_sound_init(16);
     load_all_pods();
     // The archive cannot carry a sound's loop flag: the held magic block's shimmer loops.
-    if (auto *shimmer = static_cast<csound *>(cpod_get_item(gfx_pod[12], 25, CPOD_SOUND)))
+    if (auto *shimmer =
+            static_cast<csound *>(cpod_get_item(gfx_pod[POD_SOUNDS], SOUND_MAGIC_HOLD, CPOD_SOUND)))
         shimmer->loop = 1;
 
     load_language_table();
 
     title_music = ruko_create_music();
     comp_music = ruko_create_music();
-    cmusic_load_from_file(title_music,
-                          static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 0, CPOD_FILE)));
-    cmusic_load_from_file(comp_music,
-                          static_cast<ruko_file *>(cpod_get_item(gfx_pod[29], 1, CPOD_FILE)));
+    cmusic_load_from_file(
+        title_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[POD_MUSIC], 0, CPOD_FILE)));
+    cmusic_load_from_file(
+        comp_music, static_cast<ruko_file *>(cpod_get_item(gfx_pod[POD_MUSIC], 1, CPOD_FILE)));
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!temp_bmp) temp_bmp = ruko_create_bitmap(480, 480, 8); // room previews
 
-    ruko_set_mouse_bmp(pod_bitmap(1, 2));
+    ruko_set_mouse_bmp(pod_bitmap(POD_PLAY, 2));
     ruko_set_mouse_focus(1, 1);
 
     gfx_init();
@@ -214,8 +217,8 @@ void brix_init()
 
     for (int i = 0; i < 120; i++) {
         if (!internal_puzzle[i]) internal_puzzle[i] = create_puzzle(15, 15);
-        auto *bmp =
-            static_cast<ruko_bitmap *>(cpod_get_item(gfx_pod[30 + i / 40], i % 40, CPOD_BITMAP));
+        auto *bmp = static_cast<ruko_bitmap *>(
+            cpod_get_item(gfx_pod[POD_ROOMS + i / 40], i % 40, CPOD_BITMAP));
         if (bmp) convert_bmp_to_puzzle(bmp, internal_puzzle[i]);
         std::free(player_solution[i]);
         player_solution[i] = nullptr;

@@ -11,6 +11,33 @@ struct ruko_file;
 // The data archive: everything the game draws, plays or reads is (pod, item) in it.
 extern cpod *gfx_pod[256];
 
+// The pods of the archive.
+enum {
+    POD_PALETTES = 0,
+    POD_PLAY = 1, // the pointer, the side panel of level play, the held group's outline
+    POD_ANIMALS = 2,
+    POD_FLOORS = 3,
+    POD_CHOCOLATE = 4, // chocolate, its shadows and crumbs
+    POD_SPARKLES = 5,
+    POD_BLOCKS = 6, // blocks, magic blocks, ice blocks and the turkish block
+    POD_SNAKES = 7,
+    POD_WALLS = 8,
+    POD_BALLOONS = 9, // balloons and the banner after a solution
+    POD_TITLE = 10,   // the title screen and the buttons
+    POD_INSTRUCTIONS = 11,
+    POD_SOUNDS = 12,
+    POD_LOGO = 15, // the opening logo: the mark, its writing frames (16) and the quill (17)
+    POD_LOGO_WRITING = 16,
+    POD_LOGO_QUILL = 17,
+    POD_EDITOR = 20,
+    POD_LANGUAGES = 28,
+    POD_MUSIC = 29,
+    POD_ROOMS = 30, // the Easy set; Medium and Hard follow
+    POD_FONT = 100,
+    POD_FONT_SMALL = 101, // small texts, and labels too wide for the main font
+    POD_FONT_EDITOR = 102,
+};
+
 // Two letters of a language as one code, e.g. LANG_CODE('e', 'n').
 #define LANG_CODE(a, b) (((a) << 8) | (b))
 extern int32_t language_code;

@@ -37,14 +37,29 @@ namespace {
 
 // x, y, slide dx, slide dy, state, command.
 const int32_t title_buttons[23][6] = {
-    {360, 210, 0, 300, 0, 1},   {360, 235, 0, 300, 0, 2},   {360, 260, 0, 300, 0, 3},
-    {360, 285, 0, 300, 0, 4},   {360, 365, 320, 0, 1, 8},   {360, 235, 300, 0, 3, 10},
-    {360, 260, 300, 0, 3, 11},  {360, 285, 300, 0, 3, 12},  {360, 310, 300, 0, 3, 33},
-    {360, 335, 300, 0, 3, 8},   {340, 270, 320, 0, 1, 200}, {480, 270, 320, 0, 1, 201},
-    {340, 300, 320, 0, 1, 202}, {480, 300, 320, 0, 1, 203}, {340, 330, 320, 0, 1, 204},
-    {480, 330, 320, 0, 1, 205}, {360, 270, 320, 0, 1, 13},  {360, 130, 320, 0, 1, 1000},
-    {360, 235, 400, 0, 4, 34},  {360, 260, 400, 0, 4, 35},  {360, 285, 400, 0, 4, 36},
-    {360, 310, 400, 0, 4, 37},  {360, 335, 400, 0, 4, 32},
+    {360, 210, 0, 300, 0, MENU_ROOM_MAP},
+    {360, 235, 0, 300, 0, MENU_INSTRUCTIONS},
+    {360, 260, 0, 300, 0, MENU_EDITOR},
+    {360, 285, 0, 300, 0, MENU_OPTIONS},
+    {360, 365, 320, 0, 1, MENU_BACK},
+    {360, 235, 300, 0, 3, MENU_SOUND_VOLUME},
+    {360, 260, 300, 0, 3, MENU_MUSIC_VOLUME},
+    {360, 285, 300, 0, 3, MENU_SCREEN_MODE},
+    {360, 310, 300, 0, 3, MENU_LANGUAGE},
+    {360, 335, 300, 0, 3, MENU_BACK},
+    {340, 270, 320, 0, 1, MENU_PREVIOUS_ROOM},
+    {480, 270, 320, 0, 1, MENU_NEXT_ROOM},
+    {340, 300, 320, 0, 1, MENU_PREVIOUS_SET},
+    {480, 300, 320, 0, 1, MENU_NEXT_SET},
+    {340, 330, 320, 0, 1, MENU_PREVIOUS_PLAYER},
+    {480, 330, 320, 0, 1, MENU_NEXT_PLAYER},
+    {360, 270, 320, 0, 1, MENU_PLAY_ROOM},
+    {360, 130, 320, 0, 1, MENU_ROOM_PREVIEW},
+    {360, 235, 400, 0, 4, MENU_ENGLISH},
+    {360, 260, 400, 0, 4, MENU_FRENCH},
+    {360, 285, 400, 0, 4, MENU_GERMAN},
+    {360, 310, 400, 0, 4, MENU_SPANISH},
+    {360, 335, 400, 0, 4, MENU_LANGUAGE_BACK},
 };
 const int BUTTONS = 23;
 
@@ -180,9 +195,9 @@ void generate_interface()
     for (int i = 0; i < BUTTONS; i++) {
         const int32_t *row = title_buttons[i];
         int command = row[5];
-        int w = command >= 200 ? 20 : 120, h = 20;
+        int w = command >= MENU_PREVIOUS_ROOM ? 20 : 120, h = 20;
         auto handler = vhand_button;
-        if (command == 1000) {
+        if (command == MENU_ROOM_PREVIEW) {
             w = h = 120;
             handler = vhand_room_preview;
         }
@@ -280,7 +295,7 @@ void title_keys()
             selected_room() = wrap_room(selected_room() + 1);
             select_current_room(selected_room());
         }
-        if (key == 13) menu_option = 13;
+        if (key == 13) menu_option = MENU_PLAY_ROOM;
         bool shift = ruko_get_key_state(303) || ruko_get_key_state(304);
         if ((key == 'D' || key == 'd') && shift) {
             int i = std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room);
@@ -289,8 +304,8 @@ void title_keys()
             calculate_next_room();
         }
         if (key == 27) {
-            if (title_state == 0) menu_option = showing_info ? 23 : 31;
-            else menu_option = 8;
+            if (title_state == 0) menu_option = showing_info ? MENU_INSTRUCTIONS_DONE : MENU_QUIT;
+            else menu_option = MENU_BACK;
         }
     }
 }
@@ -431,18 +446,18 @@ static void draw_statistics(int set)
     char text[512];
     std::snprintf(text, sizeof text, "%s %s (%s)", brix_text("PLAYER_NAME", current_player),
                   brix_text("PLAYER_TOTALS", 0), brix_text("PUZZLE_SET", set));
-    ruko_draw_text(page, text, font(100), 20, 20);
+    ruko_draw_text(page, text, font(POD_FONT), 20, 20);
     const struct player_stats &s = player_stats[std::clamp(current_player, 0, 4)][set];
     const int values[4] = {s.eaten, s.moves_made, s.undos, s.restarts};
     for (int i = 0; i < 4; i++) {
         std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", i + 1), values[i]);
-        ruko_draw_text(page, text, font(100), 20, 40 + 10 * i);
+        ruko_draw_text(page, text, font(POD_FONT), 20, 40 + 10 * i);
     }
     std::snprintf(text, sizeof text, "%s: %d:%02d:%02d", brix_text("PLAYER_TOTALS", 5),
                   s.seconds / 3600, s.seconds / 60 % 60, s.seconds % 60);
-    ruko_draw_text(page, text, font(100), 20, 80);
+    ruko_draw_text(page, text, font(POD_FONT), 20, 80);
     std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", 6), get_total_score());
-    ruko_draw_text(page, text, font(100), 20, 90);
+    ruko_draw_text(page, text, font(POD_FONT), 20, 90);
 }
 
 void draw_flags()
@@ -457,7 +472,7 @@ void draw_flags()
         bool over_top =
             pos == 0 && mx > f->x - 8 && mx < f->x + 5 && my > f->y - 15 && my < f->y + 5;
         if (over_top) item = 50 + frame;
-        if (ruko_bitmap *pic = pod_bitmap(10, item))
+        if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, item))
             ruko_draw_sprite_h(pic, ruko_back_page, 0, 0, f->x - 12, f->y - 15, pic->w, pic->h);
         if (over_top && b != 0) draw_statistics(std::clamp(current_set, 0, 2));
     }
@@ -468,16 +483,16 @@ void draw_options_header()
     guie *sound = ruko_get_gui_element(button_element[5]);
     guie *english = ruko_get_gui_element(button_element[18]);
     if (sound)
-        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 1), font(100),
+        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 1), font(POD_FONT),
                          sound->x + sound->w / 2, sound->y - 25);
     if (english)
-        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 20), font(100),
+        ruko_draw_text_c(ruko_back_page, brix_text("INTERFACE", 20), font(POD_FONT),
                          english->x + english->w / 2, english->y - 25);
 }
 
 static void draw_logo()
 {
-    ruko_bitmap *logo = pod_bitmap(10, 6);
+    ruko_bitmap *logo = pod_bitmap(POD_TITLE, 6);
     if (!logo) return;
     int up = (240 * (65536 - get_transition_t(1))) >> 16;
     int x = 420 - logo->w / 2, y = 80 - up;
@@ -488,7 +503,7 @@ static void draw_logo()
 static void draw_title_balloons()
 {
     if (!balloon) return;
-    ruko_bitmap *pic = pod_bitmap(9, 31);
+    ruko_bitmap *pic = pod_bitmap(POD_BALLOONS, 31);
     if (!pic) return;
     for (int slot = 0; slot < balloon->capacity; slot++) {
         if (balloon->types[slot] == 0) continue;
@@ -507,7 +522,7 @@ void title_draw()
 {
     ruko_bitmap *page = ruko_back_page;
     if (!page) return;
-    if (ruko_bitmap *pic = pod_bitmap(10, 2)) ruko_blit(pic, page, 0, 0, 0, 0, 640, 480);
+    if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, 2)) ruko_blit(pic, page, 0, 0, 0, 0, 640, 480);
     else ruko_clear_bitmap(page);
     draw_shooting_stars();
     draw_flags();
@@ -521,7 +536,7 @@ void title_draw()
                           confetti_colour[(std::max(s->age, 0) / 2) % 8]);
         }
     draw_title_balloons();
-    if (ruko_bitmap *hedge = pod_bitmap(10, 3))
+    if (ruko_bitmap *hedge = pod_bitmap(POD_TITLE, 3))
         ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
     if (showing_info == 1) draw_instructions(page);
     ruko_draw_mouse_cursor(page);
@@ -582,19 +597,19 @@ void vhand_room_window(guie *e, int, int, int, int message)
         colour = get_light_display_col(r, colour);
         ruko_rect(e->bmp, cx - 1, cy - 2, cx, cy + 2, colour);
         if (show_room_t > 0 && r == current_room)
-            if (ruko_bitmap *marker = pod_bitmap(10, 19 + (game_ticks / 20) % 2))
+            if (ruko_bitmap *marker = pod_bitmap(POD_TITLE, 19 + (game_ticks / 20) % 2))
                 ruko_draw_sprite(marker, e->bmp, 0, 0, e->x, e->y, marker->w, marker->h);
         break;
     }
     case GUI_PRESS:
-        menu_option = 13;
+        menu_option = MENU_PLAY_ROOM;
         selected_room() = clamp_room(current_room);
         break;
     case GUI_ENTER:
     case GUI_HOVER:
     case GUI_HELD:
         show_room_t = 1;
-        if (message != GUI_HELD && hovering_now >= 0 && menu_option == 0)
+        if (message != GUI_HELD && hovering_now >= 0 && menu_option == MENU_NONE)
             select_current_room(hovering_now);
         break;
     default: break;
@@ -608,22 +623,22 @@ void vhand_room_preview(guie *e, int, int, int, int message)
     switch (message) {
     case GUI_DRAW: {
         if (!page) return;
-        if (ruko_bitmap *frame = pod_bitmap(10, e->flags & GUI_FLAG_OVER ? 26 : 25))
+        if (ruko_bitmap *frame = pod_bitmap(POD_TITLE, e->flags & GUI_FLAG_OVER ? 26 : 25))
             ruko_draw_sprite(frame, page, 0, 0, cx - frame->w / 2, cy - frame->h / 2, frame->w,
                              frame->h);
         if (temp_bmp) ruko_blit(temp_bmp, page, 0, 0, cx - 60, cy - 60, 120, 120);
         char text[256];
         std::snprintf(text, sizeof text, brix_text("INTERFACE", 13), current_room + 1);
-        ruko_draw_text_phat(page, text, font(100), e->x + 60, e->y - 40, 3, 0, 15);
+        ruko_draw_text_phat(page, text, font(POD_FONT), e->x + 60, e->y - 40, 3, 0, 15);
         const char *solution =
             player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
         if (solution)
             std::snprintf(text, sizeof text, brix_text("INTERFACE", 3), rec_count_moves(solution));
         else std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 2));
-        ruko_draw_text_ex(page, text, font(101), e->x + 60, e->y - 25, 3, 106);
+        ruko_draw_text_ex(page, text, font(POD_FONT_SMALL), e->x + 60, e->y - 25, 3, 106);
         break;
     }
-    case GUI_PRESS: menu_option = 13; break;
+    case GUI_PRESS: menu_option = MENU_PLAY_ROOM; break;
     default: break;
     }
 }
@@ -631,22 +646,24 @@ void vhand_room_preview(guie *e, int, int, int, int message)
 void process_common_menu_option()
 {
     switch (menu_option) {
-    case 10:
+    case MENU_SOUND_VOLUME:
         cconfig.sound_volume += 64;
         if (cconfig.sound_volume > 256) cconfig.sound_volume = 0;
         ruko_set_sound_volume(cconfig.sound_volume);
         break;
-    case 11:
+    case MENU_MUSIC_VOLUME:
         cconfig.music_volume += 64;
         if (cconfig.music_volume > 256) cconfig.music_volume = 0;
         ruko_set_music_volume(cconfig.music_volume);
         break;
-    case 12:
+    case MENU_SCREEN_MODE:
         if (cconfig.windowed == 2) cconfig.windowed = 1;
         else cconfig.windowed = cconfig.windowed == 0 ? 1 : 0;
-        ruko_set_screen(640, 480, 8, cconfig.windowed != 0 ? 7 : 11);
+        ruko_set_screen(640, 480, 8,
+                        RUKO_SCREEN_ALWAYS |
+                            (cconfig.windowed != 0 ? RUKO_SCREEN_WINDOW : RUKO_SCREEN_FULLSCREEN));
         break;
-    case 17: {
+    case MENU_COMMUNITY: {
         char address[1024];
         community_page_address(address, sizeof address);
         ruko_debugf("community page: %s\n", address);
@@ -654,10 +671,10 @@ void process_common_menu_option()
         ruko_launch_html(address);
         break;
     }
-    case 206:
+    case MENU_PREVIOUS_PAGE:
         if (instructions_page > 0) instructions_page--;
         break;
-    case 207:
+    case MENU_NEXT_PAGE:
         if (instructions_page < 6) instructions_page++;
         break;
     default: break;
@@ -666,7 +683,7 @@ void process_common_menu_option()
 
 static void play_selected_room()
 {
-    play_sound(4);
+    play_sound(SOUND_START);
     load_internal_puzzle(current_room, current_set);
     cmusic_stop(title_music, 1000);
     ruko_fade_palette_down(ruko_palette, 16);
@@ -711,7 +728,7 @@ void do_title()
     ruko_reset_timer();
 
     while (!ruko_quit) {
-        menu_option = 0;
+        menu_option = MENU_NONE;
         if (current_set * 40 + current_room != last_room_loaded) load_current_room();
         title_keys();
         title_move();
@@ -728,53 +745,54 @@ void do_title()
         process_common_menu_option();
 
         switch (menu_option) {
-        case 1: change_state(1); break;
-        case 2:
+        case MENU_ROOM_MAP: change_state(1); break;
+        case MENU_INSTRUCTIONS:
             instructions_enter();
             transition_t = 0;
             break;
-        case 3: open_editor(); break;
-        case 4: change_state(3); break;
-        case 33: change_state(4); break;
-        case 8:
-        case 32: change_state(0); break;
-        case 200:
-        case 201:
-            selected_room() = wrap_room(selected_room() + (menu_option == 200 ? -1 : 1));
+        case MENU_EDITOR: open_editor(); break;
+        case MENU_OPTIONS: change_state(3); break;
+        case MENU_LANGUAGE: change_state(4); break;
+        case MENU_BACK:
+        case MENU_LANGUAGE_BACK: change_state(0); break;
+        case MENU_PREVIOUS_ROOM:
+        case MENU_NEXT_ROOM:
+            selected_room() =
+                wrap_room(selected_room() + (menu_option == MENU_PREVIOUS_ROOM ? -1 : 1));
             select_current_room(selected_room());
             break;
-        case 202:
-        case 203:
-            current_set = (current_set + (menu_option == 202 ? 2 : 1)) % 3;
+        case MENU_PREVIOUS_SET:
+        case MENU_NEXT_SET:
+            current_set = (current_set + (menu_option == MENU_PREVIOUS_SET ? 2 : 1)) % 3;
             light_display_t = 1;
             calculate_next_room();
             room_was_solved = 0;
             select_current_room(selected_room());
             break;
-        case 204:
-        case 205:
+        case MENU_PREVIOUS_PLAYER:
+        case MENU_NEXT_PLAYER:
             // The leaving player's counters and forgotten rooms are kept before the next one loads.
             save_player_solutions();
-            current_player = (current_player + (menu_option == 204 ? 4 : 1)) % 5;
+            current_player = (current_player + (menu_option == MENU_PREVIOUS_PLAYER ? 4 : 1)) % 5;
             load_player_solutions();
             light_display_t = 1;
             calculate_next_room();
             room_was_solved = 0;
             select_current_room(selected_room());
             break;
-        case 13: play_selected_room(); break;
-        case 23:
+        case MENU_PLAY_ROOM: play_selected_room(); break;
+        case MENU_INSTRUCTIONS_DONE:
             showing_info = 0;
             generate_interface();
             break;
-        case 31: ruko_quit = 1; break;
-        case 34:
-        case 35:
-        case 36:
-        case 37: {
+        case MENU_QUIT: ruko_quit = 1; break;
+        case MENU_ENGLISH:
+        case MENU_FRENCH:
+        case MENU_GERMAN:
+        case MENU_SPANISH: {
             static const int32_t codes[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'),
                                              LANG_CODE('d', 'e'), LANG_CODE('e', 's')};
-            language_code = codes[menu_option - 34];
+            language_code = codes[menu_option - MENU_ENGLISH];
             load_language_table();
             break;
         }

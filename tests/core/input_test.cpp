@@ -226,7 +226,7 @@ TEST_F(Input, FullScreenKeysToggleAndLeaveNoCharacter)
     env_override h("HOME", home.c_str());
     ruko_time_source = saved_clock;
     ruko_init();
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW), 0);
     ASSERT_EQ(ruko_get_windowed(), 1);
     ruko_input_key_down(SDLK_RETURN, 13, KMOD_LALT);
     EXPECT_EQ(rukokey_buffer_pos, 0);

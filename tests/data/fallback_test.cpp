@@ -134,14 +134,14 @@ TEST(PodList, TheGameStartsFromTheListAndLeavesTheArchiveForNextTime)
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
 
     load_all_pods();
-    bool from_list = gfx_pod[28] && gfx_pod[100];
+    bool from_list = gfx_pod[POD_LANGUAGES] && gfx_pod[POD_FONT];
     cpod_set_clear(gfx_pod);
     std::string written, built;
     bool wrote = read_whole_file("brix.dat", written);
     // The next start must not need the list any more.
     std::remove("pods.txt");
     load_all_pods();
-    bool from_archive = gfx_pod[28] && gfx_pod[100];
+    bool from_archive = gfx_pod[POD_LANGUAGES] && gfx_pod[POD_FONT];
     cpod_set_clear(gfx_pod);
     ASSERT_EQ(chdir(here), 0);
 

@@ -263,7 +263,7 @@ protected:
         ruko_config_defaults();
         ruko_gfx_init();
         ruko_text_init();
-        ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+        ASSERT_EQ(ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW), 0);
         rukokey_buffer_pos = 0;
     }
     void TearDown() override

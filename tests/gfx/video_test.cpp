@@ -19,6 +19,12 @@
 #include "engine/gfx/text.h"
 #include "engine/gfx/video.h"
 
+// The modes as the game asks for them.
+const int WINDOW = RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW;
+const int FULLSCREEN = RUKO_SCREEN_ALWAYS | RUKO_SCREEN_FULLSCREEN;
+const int SMALL = RUKO_SCREEN_ALWAYS | RUKO_SCREEN_SMALL;
+const int LARGE = RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW | RUKO_SCREEN_LARGE;
+
 namespace {
 
 struct BitmapDeleter {
@@ -84,9 +90,11 @@ TEST_F(Video, ModesFromFlags)
     struct Case {
         int flags, large, w, h, mode, windowed;
     } cases[] = {
-        {7, 0, 640, 480, RUKO_MODE_WINDOW, 1},     {7, 1, 960, 720, RUKO_MODE_LARGE, 1},
-        {19, 0, 320, 240, RUKO_MODE_SMALL, 2},     {11, 0, 640, 480, RUKO_MODE_FULLSCREEN, 0},
-        {4 | 16, 0, 320, 240, RUKO_MODE_SMALL, 2}, // later bits win
+        {WINDOW, 0, 640, 480, RUKO_MODE_WINDOW, 1},
+        {WINDOW, 1, 960, 720, RUKO_MODE_LARGE, 1},
+        {SMALL, 0, 320, 240, RUKO_MODE_SMALL, 2},
+        {FULLSCREEN, 0, 640, 480, RUKO_MODE_FULLSCREEN, 0},
+        {RUKO_SCREEN_WINDOW | RUKO_SCREEN_SMALL, 0, 320, 240, RUKO_MODE_SMALL, 2}, // later bits win
     };
     for (auto c : cases) {
         cconfig.large_window = c.large;
@@ -102,7 +110,7 @@ TEST_F(Video, ModesFromFlags)
         EXPECT_EQ(sdl_screen->format->BitsPerPixel, 32);
     }
     // With none of the mode bits the mode stays.
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 3), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS), 0);
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_SMALL);
 }
 
@@ -110,7 +118,7 @@ TEST_F(Video, LogLinesAndWindowPosition)
 {
     cconfig.window_x = 12;
     cconfig.window_y = 34;
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     std::string l = log_text();
     EXPECT_NE(l.find("stored desktop resolution: "), std::string::npos);
     EXPECT_NE(l.find("ruko_set_screen 640 480 8 7\n"), std::string::npos);
@@ -121,13 +129,13 @@ TEST_F(Video, LogLinesAndWindowPosition)
 
     char want[80];
     snprintf(want, sizeof want, "retrieving desktop resolution: %d %d\n", desktop_w, desktop_h);
-    ruko_set_screen(0, 0, 8, 11);
+    ruko_set_screen(0, 0, 8, FULLSCREEN);
     EXPECT_NE(log_text().find(want), std::string::npos);
 }
 
 TEST_F(Video, BackPageAndFirstPalette)
 {
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     for (int i = 0; i < 256; i++) EXPECT_EQ(ruko_palette[i * 3 + 1], i);
     ruko_bitmap *page = ruko_back_page;
     ASSERT_TRUE(page);
@@ -135,10 +143,10 @@ TEST_F(Video, BackPageAndFirstPalette)
     EXPECT_EQ(page->depth, 8);
     page->line[10][10] = 77;
     ruko_palette[3] = 99;
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 19), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, SMALL), 0);
     EXPECT_EQ(ruko_back_page->line[10][10], 77); // same size: kept
     EXPECT_EQ(ruko_palette[3], 99);              // no ramp on later calls
-    ASSERT_EQ(ruko_set_screen(320, 200, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(320, 200, 8, WINDOW), 0);
     EXPECT_EQ(ruko_back_page->w, 320);
     EXPECT_EQ(ruko_back_page->line[10][10], 0);
     ASSERT_TRUE(ruko_mouse_bmp);
@@ -147,7 +155,7 @@ TEST_F(Video, BackPageAndFirstPalette)
 
 TEST_F(Video, WindowAndFullScreenSwitch)
 {
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     cconfig.windowed = 5;
     ruko_set_windowed(1); // already a window
     EXPECT_EQ(cconfig.windowed, 5);
@@ -161,7 +169,7 @@ TEST_F(Video, WindowAndFullScreenSwitch)
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_WINDOW);
     EXPECT_EQ(cconfig.windowed, 1);
     // From the small window, full screen and back gives the normal window.
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 19), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, SMALL), 0);
     ruko_toggle_fullscreen();
     ruko_toggle_fullscreen();
     EXPECT_EQ(ruko_screen_mode, RUKO_MODE_WINDOW);
@@ -172,12 +180,12 @@ TEST_F(Video, WindowAndFullScreenSwitch)
 // The dummy display has no OpenGL, so both the mode and its window retry fail.
 TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
 {
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     ruko_bitmap *page = ruko_back_page;
     page->line[1][1] = 33;
     ruko_palette[30] = 44;
     use_opengl = 1;
-    EXPECT_EQ(ruko_set_screen(800, 600, 8, 11), 1);
+    EXPECT_EQ(ruko_set_screen(800, 600, 8, FULLSCREEN), 1);
     use_opengl = 0;
     std::string l = log_text();
     EXPECT_NE(l.find("SDL_SetVideoMode failed .. retrying in windowed mode.\n"), std::string::npos);
@@ -192,7 +200,7 @@ TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
 
 TEST_F(Video, CursorIsDrawnAroundItsHotSpot)
 {
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     int mx = -1, my = -1;
     ruko_get_mouse(&mx, &my, nullptr);
     ruko_clear_bitmap(ruko_back_page);
@@ -219,7 +227,7 @@ TEST_F(Video, CursorIsDrawnAroundItsHotSpot)
 TEST_F(Video, WithoutPalettesNoScreenOpens)
 {
     ruko_gfx_exit();
-    EXPECT_EQ(ruko_set_screen(640, 480, 8, 7), 1);
+    EXPECT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 1);
     ruko_gfx_init();
 }
 
@@ -335,7 +343,7 @@ TEST(Conversion, LargeWindowBlocksAndTheWhiteClamp)
 // The whole road through the display surface in each software mode.
 TEST_F(Video, BackPageReachesTheDisplayInEveryMode)
 {
-    for (int flags : {7, 19, 71}) {
+    for (int flags : {WINDOW, SMALL, LARGE}) {
         const int w = 636, h = 480;
         ASSERT_EQ(ruko_set_screen(w, h, 8, flags), 0);
         Picture p = random_picture(w, h, (unsigned)flags);
@@ -379,7 +387,7 @@ TEST_F(Video, BackPageReachesTheDisplayInEveryMode)
 
 TEST_F(Video, SpritesStraightOntoTheDisplaySkipIndexZero)
 {
-    ASSERT_EQ(ruko_set_screen(64, 48, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(64, 48, 8, WINDOW), 0);
     memset(ruko_back_page->data, 200, 64 * 48);
     ruko_blit_back_page();
     Bmp sprite(ruko_create_bitmap(4, 1, 8));
@@ -392,7 +400,7 @@ TEST_F(Video, SpritesStraightOntoTheDisplaySkipIndexZero)
 
 TEST_F(Video, FrameRateOverlayBlanksTheCorner)
 {
-    ASSERT_EQ(ruko_set_screen(640, 480, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
     cconfig.show_fps = 1;
     memset(ruko_back_page->data, 9, 640 * 480);
     ruko_blit_back_page();
@@ -415,7 +423,7 @@ TEST_F(Video, FrameRateOverlayBlanksTheCorner)
 
 TEST_F(Video, ClearingTheScreenClearsAndShowsTheBackPage)
 {
-    ASSERT_EQ(ruko_set_screen(64, 48, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(64, 48, 8, WINDOW), 0);
     memset(ruko_back_page->data, 50, 64 * 48);
     ruko_clear_bitmap(ruko_screen); // engine not started: nothing
     EXPECT_EQ(ruko_back_page->data[0], 50);
@@ -447,7 +455,7 @@ TEST_F(Video, PaletteMixAtAMoment)
 
 TEST_F(Video, BlockingFadesEndOnTheirTarget)
 {
-    ASSERT_EQ(ruko_set_screen(64, 48, 8, 7), 0);
+    ASSERT_EQ(ruko_set_screen(64, 48, 8, WINDOW), 0);
     uint8_t p[768];
     for (int i = 0; i < 768; i++) p[i] = (uint8_t)(i % 256);
     ruko_set_palette(p);

@@ -193,9 +193,9 @@ TEST_F(Window, SoftwareModesShowThePattern)
         const char *name;
         int flags, large, w, h;
     } cases[] = {
-        {"window", 7, 0, 640, 480},
-        {"half size", 19, 0, 320, 240},
-        {"one and a half", 7, 1, 960, 720},
+        {"window", RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW, 0, 640, 480},
+        {"half size", RUKO_SCREEN_ALWAYS | RUKO_SCREEN_SMALL, 0, 320, 240},
+        {"one and a half", RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW, 1, 960, 720},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +221,7 @@ TEST_F(Window, SoftwareModesShowThePattern)
 TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
 {
     cconfig.opengl_blit = 1;
-    open(7);
+    open(RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
     ASSERT_EQ(use_opengl, 1);
     ASSERT_NE(ruko_gl_screen_texture, 0u);
     EXPECT_EQ(screen_texture_w, 1024);

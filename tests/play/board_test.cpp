@@ -80,16 +80,16 @@ TEST_F(Board, WallsAndBlocksJoinByCodeAndGroup)
         int tile, wrong;
     };
     const Case cases[] = {
-        {"wall pair, facing corner", 8, 8, 5, 5, 1, -1, 2, 4},
-        {"wall pair, outer corner", 8, 8, 5, 5, -1, -1, 4, 2},
-        {"wall on the right edge: outside never joins", 8, 8, 14, 7, 1, -1, 1, 0},
-        {"wall in the room's corner", 8, 8, 0, 0, -1, -1, 4, 0},
-        {"square of walls, inner corner", 8, 8, 8, 8, 1, 1, 0, 3},
-        {"L of walls, no diagonal", 8, 8, 3, 10, 1, 1, 3, 0},
-        {"blocks of one group", 6, 8, 5, 12, 1, -1, 2, 4},
-        {"blocks of two groups stay apart", 6, 8, 9, 12, 1, -1, 4, 2},
-        {"block beside a wall stays apart", 6, 8, 12, 12, 1, 1, 4, 2},
-        {"magic blocks of one group", 6, 16, 6, 2, -1, 1, 2, 4},
+        {"wall pair, facing corner", POD_WALLS, 8, 5, 5, 1, -1, 2, 4},
+        {"wall pair, outer corner", POD_WALLS, 8, 5, 5, -1, -1, 4, 2},
+        {"wall on the right edge: outside never joins", POD_WALLS, 8, 14, 7, 1, -1, 1, 0},
+        {"wall in the room's corner", POD_WALLS, 8, 0, 0, -1, -1, 4, 0},
+        {"square of walls, inner corner", POD_WALLS, 8, 8, 8, 1, 1, 0, 3},
+        {"L of walls, no diagonal", POD_WALLS, 8, 3, 10, 1, 1, 3, 0},
+        {"blocks of one group", POD_BLOCKS, 8, 5, 12, 1, -1, 2, 4},
+        {"blocks of two groups stay apart", POD_BLOCKS, 8, 9, 12, 1, -1, 4, 2},
+        {"block beside a wall stays apart", POD_BLOCKS, 8, 12, 12, 1, 1, 4, 2},
+        {"magic blocks of one group", POD_BLOCKS, 16, 6, 2, -1, 1, 2, 4},
     };
     for (const Case &c : cases) {
         int px = c.x * 32 + (c.dx > 0 ? 16 : 0), py = c.y * 32 + (c.dy > 0 ? 16 : 0);
@@ -168,7 +168,7 @@ TEST_F(Board, OverlappingShadowsAreNoDarkerThanOne)
     // shadows two cells wide do, the walls' and the pieces' alike.
     Bitmap wide(64, 64);
     ruko_rectfill(wide.bmp, 0, 0, 63, 63, 1);
-    SwapItem wall_shadow(4, 3, wide.bmp), block_shadow(6, 2, wide.bmp);
+    SwapItem wall_shadow(POD_CHOCOLATE, 3, wide.bmp), block_shadow(POD_BLOCKS, 2, wide.bmp);
     struct Cell {
         int x, y, code, group;
     };
@@ -249,7 +249,7 @@ TEST_F(Board, SnakeSegmentsByTheirLinks)
         clear_room();
         put(7, 7, CODE_SNAKE, c.link1, c.link2, c.mark);
         Drawn d;
-        std::set<int> m = matching_sprites(d, 7, 8, 37, 7, 7);
+        std::set<int> m = matching_sprites(d, POD_SNAKES, 8, 37, 7, 7);
         EXPECT_TRUE(m.count(c.item)) << c.what << ": item " << c.item;
         EXPECT_FALSE(m.count(c.wrong)) << c.what << ": not item " << c.wrong;
     }
@@ -271,7 +271,7 @@ TEST_F(Board, ChocolateBittenByItsMark)
         clear_room();
         put(4, 9, c.code, 0, 0, c.mark);
         Drawn d;
-        std::set<int> m = matching_sprites(d, 4, 4, 47, 4, 9);
+        std::set<int> m = matching_sprites(d, POD_CHOCOLATE, 4, 47, 4, 9);
         EXPECT_TRUE(m.count(c.item))
             << "code " << c.code << " mark " << c.mark << ": item " << c.item;
         EXPECT_FALSE(m.count(c.wrong))

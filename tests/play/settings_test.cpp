@@ -221,7 +221,7 @@ TEST_F(Colours, MixingTableCoversOnlyTheSharedHalf)
 
 TEST_F(Colours, BalloonRemapsTakeFiveEntriesFromTheChart)
 {
-    ruko_bitmap *chart = pod_bitmap(9, 2);
+    ruko_bitmap *chart = pod_bitmap(POD_BALLOONS, 2);
     ASSERT_TRUE(chart);
     const int entries[5] = {59, 60, 61, 63, 15};
     for (int k = 0; k < 8; k++)

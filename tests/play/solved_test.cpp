@@ -58,31 +58,31 @@ protected:
     }
     void TearDown() override
     {
-        for (int n : {5, 6}) stop_sound(n);
+        for (int n : {SOUND_SOLVED, SOUND_JINGLE}) stop_sound(n);
         cmusic_stop(comp_music, 0);
         std::free(player_solution[7]);
         player_solution[7] = nullptr;
     }
     static bool playing(int n)
     {
-        auto *s = static_cast<csound *>(cpod_get_item(gfx_pod[12], n, CPOD_SOUND));
+        auto *s = static_cast<csound *>(cpod_get_item(gfx_pod[POD_SOUNDS], n, CPOD_SOUND));
         return s && ruko_sound_is_playing(s);
     }
 };
 
 TEST_F(Solved, EverySolvingPlaysTheSolvedSound)
 {
-    ASSERT_FALSE(playing(5));
+    ASSERT_FALSE(playing(SOUND_SOLVED));
     check_finished_level();
     EXPECT_EQ(room_was_solved, 1);
     EXPECT_EQ(finished_level_count, 1);
-    EXPECT_TRUE(playing(5));
+    EXPECT_TRUE(playing(SOUND_SOLVED));
 
     // While it stays solved, later ticks play nothing more.
-    stop_sound(5);
+    stop_sound(SOUND_SOLVED);
     finished_level_count = 40;
     check_finished_level();
-    EXPECT_FALSE(playing(5));
+    EXPECT_FALSE(playing(SOUND_SOLVED));
     EXPECT_EQ(finished_level_count, 40);
 
     // Chocolate back (an undo): no longer solved; solved once more: the sound again, count from 1.
@@ -93,27 +93,27 @@ TEST_F(Solved, EverySolvingPlaysTheSolvedSound)
     put(9, 9, CODE_EMPTY);
     check_finished_level();
     EXPECT_EQ(finished_level_count, 1);
-    EXPECT_TRUE(playing(5));
+    EXPECT_TRUE(playing(SOUND_SOLVED));
 
     // Without a move made the test does not run at all.
-    stop_sound(5);
+    stop_sound(SOUND_SOLVED);
     finished_level_count = 0;
     move_was_made = 0;
     check_finished_level();
     EXPECT_EQ(finished_level_count, 0);
-    EXPECT_FALSE(playing(5));
+    EXPECT_FALSE(playing(SOUND_SOLVED));
 }
 
 TEST_F(Solved, CompletionMusicAt100OrItsSoundWhenTheMusicIsOff)
 {
     for (int volume : {192, 0}) {
         cmusic_stop(comp_music, 0);
-        stop_sound(6);
+        stop_sound(SOUND_JINGLE);
         cconfig.music_volume = volume;
         finished_level_count = 100;
         check_finished_level();
         EXPECT_EQ(ruko_get_current_music(), comp_music) << "music volume " << volume;
-        EXPECT_EQ(playing(6), volume == 0) << "music volume " << volume;
+        EXPECT_EQ(playing(SOUND_JINGLE), volume == 0) << "music volume " << volume;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/ruko.h"
 #include "game/play/instructions.h"
+#include "game/play/startup.h"
 #include "game/play/title.h"
 #include "tests/play/game_run.h"
 
@@ -123,7 +124,7 @@ struct Archive {
     }
     std::string text(int language, const char *key, int line)
     {
-        auto *f = static_cast<ruko_file *>(cpod_get_item(pods[28], language, CPOD_FILE));
+        auto *f = static_cast<ruko_file *>(cpod_get_item(pods[POD_LANGUAGES], language, CPOD_FILE));
         if (!f) return "";
         f->pos = 0;
         struct stable *t = ruko_load_stable_from_file(f);
@@ -222,8 +223,8 @@ TEST(Title, FirstRunChoosesTheLanguageThenTheMainMenu)
     std::string heading_en = archive().text(0, "INTERFACE", 20),
                 heading_de = archive().text(2, "INTERFACE", 20);
     ASSERT_NE(heading_en, heading_de);
-    EXPECT_EQ(missing_text(first, heading_en, 100, 420, 210, 2, 0), 0);
-    EXPECT_EQ(missing_text(german, heading_de, 100, 420, 210, 2, 0), 0);
+    EXPECT_EQ(missing_text(first, heading_en, POD_FONT, 420, 210, 2, 0), 0);
+    EXPECT_EQ(missing_text(german, heading_de, POD_FONT, 420, 210, 2, 0), 0);
     // In the main menu the language buttons have slid away.
     EXPECT_GT(changed(german, menu, 360, 305, 480, 355), 0.3);
 
@@ -293,8 +294,8 @@ TEST(Title, PointingAtAWindowPreviewsItsRoom)
     int drawn = 0;
     auto room_caption = [&](const Picture &p, int room) {
         return missing(p, drawn, [&](ruko_bitmap *page) {
-            ruko_draw_text_phat(page, caption(room).c_str(), archive().pods[100], 420, 90, 3, 0,
-                                15);
+            ruko_draw_text_phat(page, caption(room).c_str(), archive().pods[POD_FONT], 420, 90, 3,
+                                0, 15);
         });
     };
     EXPECT_EQ(room_caption(pointed, 3), 0);
@@ -394,7 +395,7 @@ TEST(Title, TheTopFlagShowsThePlayersCounters)
     for (const Line &l : lines) {
         int drawn = 0;
         int miss = missing(flag, drawn, [&](ruko_bitmap *page) {
-            ruko_draw_text(page, l.text.c_str(), archive().pods[100], 20, l.y);
+            ruko_draw_text(page, l.text.c_str(), archive().pods[POD_FONT], 20, l.y);
         });
         EXPECT_EQ(miss, 0) << l.text;
     }
@@ -428,14 +429,14 @@ TEST(Title, InstructionPages)
     char counter[64];
     std::snprintf(counter, sizeof counter, archive().text(0, "INSTRUCTIONS_EXTRA", 0).c_str(), 7,
                   7);
-    EXPECT_EQ(missing_text(after, counter, 101, 248, 400, 3, 32), 0);
+    EXPECT_EQ(missing_text(after, counter, POD_FONT_SMALL, 248, 400, 3, 32), 0);
     EXPECT_EQ(changed(page7, after, 40, 40, 440, 440), 0.0);
 
     // A line holding only a picture code shows that picture centred on x 248.
     for (int n = 1; n <= 20; n++) {
         std::string line = archive().text(0, "INSTRUCTIONS_1", n);
         if (line.size() != 3 || line[0] != '&' || line[1] != 'C') continue;
-        ruko_bitmap *pic = archive().bitmap(11, 8 + picture_code_number(line[2]));
+        ruko_bitmap *pic = archive().bitmap(POD_INSTRUCTIONS, 8 + picture_code_number(line[2]));
         ASSERT_TRUE(pic);
         int y = 104 + 14 * (n - 1) + 6 - pic->h / 2;
         int drawn = 0;
