@@ -59,9 +59,60 @@ static void draw_centred(ruko_bitmap *target, ruko_bitmap *s, int cx, int cy)
     if (s) ruko_draw_sprite(s, target, 0, 0, cx - s->w / 2, cy - s->h / 2, s->w, s->h);
 }
 
+namespace {
+// The frame number each back-page pixel was last darkened by a confetti shadow in: shadows that
+// overlap darken a pixel only once, as the board's shadows do.
+uint16_t shadow_stamp[480][640];
+uint16_t shadow_frame = 0;
+
+void next_shadow_frame()
+{
+    if (++shadow_frame == 0) {
+        std::fill(&shadow_stamp[0][0], &shadow_stamp[0][0] + 480 * 640, uint16_t(0));
+        shadow_frame = 1;
+    }
+}
+
+// Darkens the target through dark_col under the sprite's mask at (dx, dy), skipping pixels
+// already darkened in this frame.
+void confetti_shadow(ruko_bitmap *pic, ruko_bitmap *target, int dx, int dy)
+{
+    if (target->w > 640 || target->h > 480 || target->depth != 8) {
+        ruko_draw_sprite_shadow(pic, target, 0, 0, dx, dy, pic->w, pic->h, dark_col);
+        return;
+    }
+    int x0 = std::max(0, -dx), x1 = std::min(pic->w, target->w - dx);
+    int y0 = std::max(0, -dy), y1 = std::min(pic->h, target->h - dy);
+    for (int y = y0; y < y1; y++) {
+        const uint8_t *s = pic->line[y];
+        uint8_t *d = target->line[dy + y] + dx;
+        uint16_t *st = shadow_stamp[dy + y] + dx;
+        for (int x = x0; x < x1; x++)
+            if (s[x] && st[x] != shadow_frame) {
+                st[x] = shadow_frame;
+                d[x] = dark_col[d[x]];
+            }
+    }
+}
+
+ruko_bitmap *confetti_picture(const sparkle_rec *s)
+{
+    return pod_bitmap(POD_SPARKLES, 8 * (s->colour + 1) + (s->age / 4) % 8);
+}
+} // namespace
+
 void draw_sparkles(ruko_bitmap *target)
 {
     if (!sparkle) return;
+    // All confetti shadows first, each pixel darkened at most once; then the pieces.
+    next_shadow_frame();
+    for (int pos = 0; pos < sparkle->count; pos++) {
+        auto *s = static_cast<sparkle_rec *>(sparkle->items[sparkle->order[pos]]);
+        if (s->kind != 2) continue;
+        if (ruko_bitmap *pic = confetti_picture(s))
+            confetti_shadow(pic, target, (s->x >> 16) - pic->w / 2 - 10,
+                            (s->y >> 16) - pic->h / 2 + 5);
+    }
     for (int pos = 0; pos < sparkle->count; pos++) {
         auto *s = static_cast<sparkle_rec *>(sparkle->items[sparkle->order[pos]]);
         int x = s->x >> 16, y = s->y >> 16;
@@ -69,10 +120,7 @@ void draw_sparkles(ruko_bitmap *target)
         if (s->kind == 1) {
             pic = pod_bitmap(POD_SPARKLES, 2);
         } else if (s->kind == 2) {
-            pic = pod_bitmap(POD_SPARKLES, 8 * (s->colour + 1) + (s->age / 4) % 8);
-            if (pic)
-                ruko_draw_sprite_shadow(pic, target, 0, 0, x - pic->w / 2 - 10, y - pic->h / 2 + 5,
-                                        pic->w, pic->h, dark_col);
+            pic = confetti_picture(s);
         } else if (s->kind == 3) {
             int life = std::max(s->lifetime, 1);
             pic = pod_bitmap(POD_SPARKLES, 32 + std::min(15, std::max(0, 16 * s->age / life)));
@@ -84,6 +132,20 @@ void draw_sparkles(ruko_bitmap *target)
 static void outlined(const char *text, int x, int y, int outline, int colour)
 {
     ruko_draw_text_phat(ruko_back_page, text, font(POD_FONT), x, y, 3, outline, colour);
+}
+
+// The words on the solved banner: how many moves this solution took, and the best before it
+// or that this one is the new best.
+static void draw_banner_text(ruko_bitmap *page)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, brix_text("INTERFACE", solved_moves == 1 ? 22 : 21),
+                  solved_moves);
+    ruko_draw_text_phat(page, text, font(POD_FONT), 320, 230, 3, 31, 15);
+    if (solved_best == 0 || solved_moves < solved_best)
+        std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 24));
+    else std::snprintf(text, sizeof text, brix_text("INTERFACE", 23), solved_best);
+    ruko_draw_text_phat(page, text, font(POD_FONT), 320, 248, 3, 31, 106);
 }
 
 void draw_frame()
@@ -113,6 +175,7 @@ void draw_frame()
             if (ruko_bitmap *layer = pod_bitmap(POD_BALLOONS, 28))
                 ruko_draw_sprite_col(layer, page, 0, 0, 180, 200, layer->w, layer->h,
                                      rainbow_col[(game_ticks / 8) % 8], 0);
+            draw_banner_text(page);
         }
     }
 

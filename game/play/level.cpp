@@ -29,6 +29,7 @@ int32_t modifier_key_down = 0;
 int32_t current_source = 1;
 int32_t show_room_t = 0;
 int32_t instructions_page = 0;
+int32_t solved_moves = 0, solved_best = 0;
 const char *set_name[3] = {"Easy", "Medium", "Hard"};
 
 // Side buttons: x, y, two unused values, data[2], width, command.
@@ -213,6 +214,9 @@ void check_finished_level()
 
 void process_finished_level()
 {
+    // What the banner tells: this solution's length, and the best one known before it.
+    solved_moves = rec_get_moves();
+    solved_best = rec_get_old_max_moves();
     if (rec_get_max_moves() >= rec_get_old_max_moves() && rec_get_old_max_moves() != 0) return;
     if (current_source == 2) {
         char path[512];

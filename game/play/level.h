@@ -80,6 +80,9 @@ extern int32_t modifier_key_down;
 // Set while the pointer is over a button or window that shows the selected room.
 extern int32_t show_room_t;
 extern int32_t instructions_page;
+// The solved banner's figures: the moves of the solution just made, and the best known before
+// it (0 when there was none).
+extern int32_t solved_moves, solved_best;
 extern const char *set_name[3];
 
 void do_level();

@@ -70,6 +70,9 @@ const std::vector<lookup> &lookups()
         {"INTERFACE", 17, 17, {"d", "d"}},
         {"INTERFACE", 18, 18, {"d"}},
         {"INTERFACE", 20, 20, {}},
+        {"INTERFACE", 21, 22, {"d"}},
+        {"INTERFACE", 23, 23, {"d"}},
+        {"INTERFACE", 24, 24, {}},
         {"BUTTON_NAME", 1, 4, {}},
         {"BUTTON_NAME", 8, 8, {}},
         {"BUTTON_NAME", 10, 12, {}},
@@ -215,6 +218,8 @@ TEST(LanguageTables, TextsFitWhereTheyAreDrawn)
         {"INTERFACE", 13, 13, 100, 236, 40, 0},      // preview heading
         {"INTERFACE", 16, 17, 100, 156, 9999, 9999}, // move counter
         {"INTERFACE", 18, 18, 100, 156, 40, 0},
+        {"INTERFACE", 21, 22, 100, 184, 9999, 0}, // the solved banner's field
+        {"INTERFACE", 23, 24, 100, 184, 9999, 0},
         {"PUZZLE_SET", 0, 2, 100, 116, 0, 0}, // between the arrow buttons, no second font
         {"PLAYER_NAME", 0, 4, 100, 116, 0, 0},
         {"INSTRUCTIONS_EXTRA", 0, 0, 101, 96, 7, 7},  // page counter between the arrows

@@ -39,17 +39,17 @@ struct GameRun {
 constexpr int ROOM_OPEN = 100;
 
 // Runs the game with a fresh home folder (HOME/<name>) and the given config.txt lines, if any.
+// A player file (player1.txt) is written too when one is given.
 inline GameRun run_game(const std::string &name, const std::string &args, const std::string &script,
-                        const std::string &config = "")
+                        const std::string &config = "", const std::string &player = "")
 {
     GameRun r;
     r.home = fs::path(QM_BINARY_DIR) / "test-homes" / name;
     fs::remove_all(r.home);
     fs::create_directories(r.home / "Desktop");
-    if (!config.empty()) {
-        fs::create_directories(r.data());
-        std::ofstream(r.data() / "config.txt") << config;
-    }
+    if (!config.empty() || !player.empty()) fs::create_directories(r.data());
+    if (!config.empty()) std::ofstream(r.data() / "config.txt") << config;
+    if (!player.empty()) std::ofstream(r.data() / "player1.txt") << player;
     // Snapshots named without a folder land in the home folder, beside the run's other files.
     std::string body = script;
     for (size_t at = body.find(" snap "); at != std::string::npos; at = body.find(" snap ", at + 1))

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,63 @@ TEST(Level, SolveTheFirstRoomWithTheMouse)
         5);
     EXPECT_GE(moves, 1);
     EXPECT_GE(eaten, 1);
+}
+
+// Pixels of one colour in the rectangle [x1, x2) x [y1, y2) of a snapshot.
+int count_colour(const Picture &p, int colour, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; y++)
+        for (int x = x1; x < x2; x++) n += ruko_getpixel(p.bmp, x, y) == colour;
+    return n;
+}
+
+// The banner says how many moves the solution took, and the best before it or that it is a new
+// best, in the player's language: its two lines are read by region on snapshots taken as the
+// banner appears (before the confetti reaches it).
+TEST(Level, TheSolvedBannerSaysHowTheRoomWasSolved)
+{
+    struct Case {
+        const char *name, *language, *moves; // moves played: M entries of room 1
+        int best;                            // the stored best before, 0 for none
+    };
+    const Case cases[] = {
+        {"first", "en", "M5696", 0},
+        {"longer", "en", "M5646M4656M5696", 1},
+        {"french", "fr", "M5696", 0},
+        {"spanish", "es", "M5646M4656M5696", 1},
+    };
+    const int line1[4] = {230, 225, 410, 238}, line2[4] = {230, 243, 410, 256};
+    std::vector<std::unique_ptr<Picture>> shots;
+    for (const Case &c : cases) {
+        std::string script = "0 move 600 470\n";
+        int frame = drags_for(c.moves, ROOM_OPEN, script);
+        script += std::to_string(frame + 2) + " move 600 470\n";
+        script += snap(frame + 76, std::string("banner_") + c.name + ".tga");
+        std::string player;
+        for (int i = 0; i < 120; i++) player += (i == 0 && c.best ? stored_solution(1) : "") + "\n";
+        player += "1 0 0 10 1 \n0 0 0 0 0 \n0 0 0 0 0 \n";
+        std::string config =
+            std::string("current_set 0\ncurrent_player 0\nlanguage ") + c.language + "\n";
+        GameRun r = run_game(std::string("banner-") + c.name, "--room 1 1", script, config, player);
+        ASSERT_EQ(r.status, 0) << c.name;
+        shots.push_back(
+            std::make_unique<Picture>(r.shot(std::string("banner_") + c.name + ".tga")));
+        const Picture &p = *shots.back();
+        ASSERT_TRUE(p.bmp) << c.name;
+        // White words on the first line, gold on the second, on the banner's dark field.
+        EXPECT_GT(count_colour(p, 15, line1[0], line1[1], line1[2], line1[3]), 60) << c.name;
+        EXPECT_GT(count_colour(p, 106, line2[0], line2[1], line2[2], line2[3]), 30) << c.name;
+    }
+    auto differ = [&](int a, int b, const int *r) {
+        return changed(*shots[a], *shots[b], r[0], r[1], r[2], r[3]);
+    };
+    // "Solved in 1 move" / "Solved in 3 moves"; "New best!" / "Best: 1".
+    EXPECT_GT(differ(0, 1, line1), 0.02);
+    EXPECT_GT(differ(0, 1, line2), 0.02);
+    // Another language, other words.
+    EXPECT_GT(differ(0, 2, line1), 0.02);
+    EXPECT_GT(differ(1, 3, line2), 0.02);
 }
 
 TEST(Level, LeavingAsksFirstUnlessEscape)

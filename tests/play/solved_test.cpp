@@ -134,6 +134,9 @@ TEST_F(Solved, TheShorterSolutionIsKept)
         ASSERT_EQ(rec_get_max_moves(), c.moves);
         finished_level_count = 0;
         check_finished_level();
+        // The banner's figures: this solution's moves and the best known before it.
+        EXPECT_EQ(solved_moves, c.moves);
+        EXPECT_EQ(solved_best, c.old_best);
         ASSERT_TRUE(player_solution[7]);
         EXPECT_EQ(std::strcmp(player_solution[7], "old") != 0, c.replaced)
             << "best " << c.old_best << ", solved in " << c.moves;

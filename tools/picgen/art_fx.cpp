@@ -177,34 +177,40 @@ void make_effects(Art &art)
         cv.fill(box(3.6f, 7.6f, 5.4f, 9), col(59));
         p9.items[31] = quantize(cv, current_palette(), {59, 60, 61, 63, 15});
     }
-    // The banner after a solution: a ribbon with three stars; the stars take the cycling colour.
+    // The banner after a solution: a ribbon crowned by three stars (they take the cycling
+    // colour), with a dark field on the ribbon where the game writes how the room was solved:
+    // a line in the main font at y 30 and one in the small font at y 48.
     {
         const int W = 280, H = 80;
         Canvas cv(W, H);
-        Sdf ribbon = polygon({22, 22, 258, 22, 270, 40, 258, 58, 22, 58, 10, 40});
-        Sdf tails = unite(polygon({0, 30, 30, 30, 30, 66, 0, 66, 10, 48}),
-                          polygon({280, 30, 250, 30, 250, 66, 280, 66, 270, 48}));
+        Sdf ribbon = polygon({22, 22, 258, 22, 270, 46, 258, 70, 22, 70, 10, 46});
+        Sdf tails = unite(polygon({0, 30, 30, 30, 30, 78, 0, 78, 10, 54}),
+                          polygon({280, 30, 250, 30, 250, 78, 280, 78, 270, 54}));
+        Sdf field = box(44, 27, 236, 65, 5);
         cv.fill(tails, [&](float x, float y) {
             return scale(col(122), bevel_light(tails, x, y, 4, 0.4f));
         });
         cv.fill(ribbon, [&](float x, float y) {
             Rgb c = scale(col(69), bevel_light(ribbon, x, y, 6, 0.35f));
-            if (-ribbon(x, y) > 3 && -ribbon(x, y) < 5) c = col(106);
+            if (-ribbon(x, y) > 3 && -ribbon(x, y) < 4.5f) c = col(106);
+            float df = field(x, y);
+            if (df < 1.2f) c = col(106);
+            if (df < 0) c = scale(col(122), 0.75f + 0.25f * bevel_light(field, x, y, 3, -0.4f));
             return c;
         });
-        const float sx[3] = {90, 140, 190}, sr[3] = {22, 30, 22}, sy[3] = {42, 38, 42};
+        const float sx[3] = {112, 140, 168}, sr[3] = {11, 15, 11}, sy[3] = {14, 12, 14};
         for (int i = 0; i < 3; ++i) {
             Sdf st = star_shape(sx[i], sy[i], sr[i], sr[i] * 0.45f, 5);
-            cv.fill(grow(st, 2.5f), col(45));
+            cv.fill(grow(st, 2.0f), col(45));
             cv.fill(st, [&](float x, float y) {
-                return scale(col(79), bevel_light(st, x, y, 5, 0.5f));
+                return scale(col(79), bevel_light(st, x, y, 4, 0.5f));
             });
         }
         cv.outline(col(31), 1);
         p9.items[23] = to_board(cv);
         Canvas layer(W, H);
         for (int i = 0; i < 3; ++i)
-            layer.fill(grow(star_shape(sx[i], sy[i], sr[i], sr[i] * 0.45f, 5), -3.5f), col(15));
+            layer.fill(grow(star_shape(sx[i], sy[i], sr[i], sr[i] * 0.45f, 5), -2.5f), col(15));
         p9.items[28] = to_board(layer);
     }
 }
