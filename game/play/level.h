@@ -68,7 +68,8 @@ enum {
     SOUND_ICE_STOP = 28, // sliding ice stops
 };
 
-// Which side buttons level play shows: 0 play, 1 options, 2 leave?, 3 restart?
+// Which side buttons level play shows: 0 play, 1 options, 2 leave confirmation, 3 restart
+// confirmation.
 extern int32_t menu_mode;
 // 0 while the room is unsolved, then counts the ticks since it was solved.
 extern int32_t finished_level_count;
@@ -76,8 +77,9 @@ extern int32_t finished_level_count;
 extern int32_t last_room;
 // 1 while the instruction pages are shown.
 extern int32_t showing_info;
+// Gates the repeat of the undo and redo shortcut keys (milliseconds); 0 while not held.
 extern int32_t modifier_key_down;
-// Set while the pointer is over a button or window that shows the selected room.
+// 1 when the pointer is over a room window or the room button during this frame.
 extern int32_t show_room_t;
 extern int32_t instructions_page;
 // The solved banner's figures: the moves of the solution just made, and the best known before
