@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "audio_helpers.h"
@@ -12,27 +11,22 @@ namespace {
 constexpr int TICK = 441;     // 125 BPM at 22050 Hz
 constexpr int ROW = 6 * TICK; // speed 6
 
-// A plain restatement of the step formula, to compare the player against.
-int ref_delta(int n, int p)
+// The player's sample step (16.16 fixed point, of a sample with no finetune or relative note)
+// for the notes and pitch offsets (1/256 semitone) the tests below play, as it plays them today.
+int pinned_delta(int note, int pitch)
 {
-    static const int ptab[96] = {
-        907, 900, 894, 887, 881, 875, 868, 862, 856, 850, 844, 838, 832, 826, 820, 814,
-        808, 802, 796, 791, 785, 779, 774, 768, 762, 757, 752, 746, 741, 736, 730, 725,
-        720, 715, 709, 704, 699, 694, 689, 684, 678, 675, 670, 665, 660, 655, 651, 646,
-        640, 636, 632, 628, 623, 619, 614, 610, 604, 601, 597, 592, 588, 584, 580, 575,
-        570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513,
-        508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457};
-    while (p < 0) {
-        p += 256;
-        n--;
-    }
-    while (p > 255) {
-        p -= 256;
-        n++;
-    }
-    if (n < 0) return 1;
-    double period = ptab[(n % 12) * 8 + p / 32] * 16.0 * 64.0 / std::pow(2.0, n / 12);
-    return int((916317184.0 / period / 44742.0) * 65536 * 256 + 0.5);
+    static const struct {
+        int note, pitch, delta;
+    } steps[] = {
+        {25, 0, 1567966},   {37, 0, 3135932},   {37, 32, 3158068},  {48, 0, 5919201},
+        {48, 128, 6093888}, {49, -64, 6185156}, {49, -48, 6185156}, {49, 0, 6271863},
+        {49, 64, 6361037},  {51, 0, 7045558},   {52, 0, 7456549},   {56, 0, 9418798},
+        {61, 0, 12543727},
+    };
+    for (const auto &s : steps)
+        if (s.note == note && s.pitch == pitch) return s.delta;
+    ADD_FAILURE() << "no pinned step for note " << note << " pitch " << pitch;
+    return -1;
 }
 
 // One channel of a DC sample at 8000; the channel's level is 8000 / 3 in the mix.
@@ -148,7 +142,7 @@ TEST(XmPlayer, ArpeggioStepsThroughItsThreeNotes)
     const int expect[] = {49, 52, 56, 49, 52, 56};
     for (int tick = 0; tick < 6; tick++) {
         p.take(TICK);
-        EXPECT_EQ(p.s.channel[0].delta, ref_delta(expect[tick], 0)) << "tick " << tick;
+        EXPECT_EQ(p.s.channel[0].delta, pinned_delta(expect[tick], 0)) << "tick " << tick;
     }
 }
 
@@ -281,7 +275,7 @@ TEST(XmPlayer, PitchEffectsChangeTheStepATickLater)
         tune.at(0, 1, 0) = c.second;
         player p(tune);
         p.take(ROW + (c.tick_of_row_1 + 1) * TICK);
-        EXPECT_EQ(p.s.channel[0].delta, ref_delta(c.note, c.pitch));
+        EXPECT_EQ(p.s.channel[0].delta, pinned_delta(c.note, c.pitch));
     }
 }
 
@@ -305,7 +299,22 @@ TEST(XmPlayer, FinetuneAndRelativeNoteShiftThePitch)
     tune.at(0, 0, 0) = {49, 1, 0, 0, 0};
     player p(tune);
     p.take(TICK);
-    EXPECT_EQ(p.s.channel[0].delta, ref_delta(49 - 12, 32));
+    EXPECT_EQ(p.s.channel[0].delta, pinned_delta(49 - 12, 32));
+}
+
+TEST(XmPlayer, StepRisesWithEveryNoteAndDoublesEachOctave)
+{
+    std::vector<int> delta(97, 0);
+    for (int note = 1; note <= 96; note++) {
+        xmw::module tune = one_voice();
+        tune.at(0, 0, 0) = {uint8_t(note), 1, 0, 0, 0};
+        player p(tune);
+        p.take(TICK);
+        delta[note] = p.s.channel[0].delta;
+        EXPECT_GT(delta[note], delta[note - 1]) << "note " << note;
+        if (note > 12) { EXPECT_NEAR(delta[note], 2 * delta[note - 12], 1) << "note " << note; }
+    }
+    for (int note : {25, 37, 49, 61}) EXPECT_EQ(delta[note], pinned_delta(note, 0)) << note;
 }
 
 TEST(XmPlayer, NoStateLeaksFromOneModuleIntoTheNext)

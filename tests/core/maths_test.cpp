@@ -5,22 +5,13 @@
 #include "core_fixture.h"
 #include "engine/core/maths.h"
 
-namespace {
-uint32_t rotl16(uint32_t v)
-{
-    return (v << 16) | (v >> 16);
-}
-} // namespace
-
 TEST(Random, StepsFromTheLoadTimeState)
 {
+    // The first outputs from these seeds, written out: any change to the step shows here.
+    const uint32_t first[] = {0xC0132414u, 0xE54B298Eu, 0xD0107854u, 0xEEE6DB6Du, 0x40E6D5B0u};
     ruko_random_set_seeds(0xDEADBEEF, 0x01234567);
-    uint32_t high = 0xDEADBEEF, low = 0x01234567;
-    for (int i = 0; i < 5; i++) {
-        high = rotl16(high) + low;
-        low += high;
-        EXPECT_EQ((uint32_t)ruko_rand(), high);
-    }
+    for (uint32_t want : first) EXPECT_EQ((uint32_t)ruko_rand(), want);
+    // Setting the seeds again starts the sequence again.
     ruko_random_set_seeds(0xDEADBEEF, 0x01234567);
     EXPECT_EQ((uint32_t)ruko_rand(), 0xC0132414u);
 }

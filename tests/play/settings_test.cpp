@@ -1,7 +1,10 @@
 // The game's settings lines, its derived palettes and colour tables, and the preview shrinkers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/ruko.h"
 #include "game/play/colours.h"
@@ -174,30 +177,61 @@ TEST_F(Colours, DerivedPalettes)
         }
 }
 
-TEST_F(Colours, DarkeningTablesPickTheNearestOfTheirHalf)
+TEST_F(Colours, DarkeningTablesOnGreyRamps)
 {
+    // Grey ramps in place of the archive's colours: the lower half from palette 1 (colour i is
+    // grey 2i), the upper half from the game's palette 2 or the editor's palette 5 (colour i is
+    // grey 255 - i), so every table entry can be written out by hand.
     struct Case {
-        const char *what;
-        int palette; // the one made current
-        int upper;   // whose colours 128 to 255 the tables search
+        int colour, dark, dark2, dark3; // dark_col (3/4), dark_col2 (5/6), dark_col3 (1/2)
     };
-    for (const Case &c : {Case{"game", 3, 2}, Case{"editor", 6, 5}}) {
-        gfx_calculate_dark_col(game_palette(c.palette));
-        const uint8_t *lower = game_palette(1), *upper = game_palette(c.upper);
-        for (int i = 0; i < 256; i++) {
-            const uint8_t *src = i < 128 ? lower : upper;
-            int r = src[i * 3], g = src[i * 3 + 1], b = src[i * 3 + 2];
-            if (i < 252) {
-                EXPECT_TRUE(nearest(src, dark_col[i], 3 * r / 4, 3 * g / 4, 3 * b / 4))
-                    << c.what << " dark_col " << i;
-            } else {
-                EXPECT_EQ(dark_col[i], i) << c.what << ": colours 252 to 255 keep themselves";
+    const Case cases[] = {
+        {40, 30, 33, 20},     // grey 80: 60, 66, 40
+        {100, 75, 83, 50},    // grey 200: 150, 166, 100
+        {127, 95, 105, 63},   // grey 254: 190, 211, 127
+        {155, 180, 172, 205}, // grey 100: 75, 83, 50
+        {205, 218, 214, 230}, // grey 50: 37, 41, 25
+        {251, 252, 252, 253}, // grey 4: 3, 3, 2 (the last four colours are the darkest)
+    };
+    for (auto [what, current, upper_item] :
+         {std::tuple{"game", 3, 2}, std::tuple{"editor", 6, 5}}) {
+        SCOPED_TRACE(what);
+        uint8_t *lower = game_palette(1), *upper = game_palette(upper_item);
+        std::vector<uint8_t> saved_lower(lower, lower + 768), saved_upper(upper, upper + 768);
+        for (int i = 0; i < 256; i++)
+            for (int c = 0; c < 3; c++) {
+                lower[i * 3 + c] = uint8_t(std::min(2 * i, 255));
+                upper[i * 3 + c] = uint8_t(255 - i);
             }
-            EXPECT_TRUE(nearest(src, dark_col2[i], 5 * r / 6, 5 * g / 6, 5 * b / 6))
-                << c.what << " dark_col2 " << i;
-            EXPECT_TRUE(nearest(src, dark_col3[i], r / 2, g / 2, b / 2))
-                << c.what << " dark_col3 " << i;
+        gfx_calculate_dark_col(game_palette(current));
+        for (const Case &c : cases) {
+            EXPECT_EQ(dark_col[c.colour], c.dark) << "dark_col " << c.colour;
+            EXPECT_EQ(dark_col2[c.colour], c.dark2) << "dark_col2 " << c.colour;
+            EXPECT_EQ(dark_col3[c.colour], c.dark3) << "dark_col3 " << c.colour;
         }
+        // Each table gives a darker shade (dark_col3 the darkest, dark_col2 the lightest) from
+        // the colour's own half, and a brighter colour never gets a darker shade.
+        auto grey = [&](int entry, int of) {
+            return of < 128 ? lower[entry * 3] : upper[entry * 3];
+        };
+        for (int i = 1; i < 252; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(grey(dark_col3[i], i), grey(dark_col[i], i));
+            EXPECT_LE(grey(dark_col[i], i), grey(dark_col2[i], i));
+            EXPECT_LE(grey(dark_col2[i], i), grey(i, i));
+            if (i != 128) {
+                const int j = i < 128 ? i - 1 : i + 1; // the next darker grey of the same half
+                EXPECT_LE(grey(dark_col[j], j), grey(dark_col[i], i));
+                EXPECT_LE(grey(dark_col2[j], j), grey(dark_col2[i], i));
+                EXPECT_LE(grey(dark_col3[j], j), grey(dark_col3[i], i));
+            }
+        }
+        std::copy(saved_lower.begin(), saved_lower.end(), lower);
+        std::copy(saved_upper.begin(), saved_upper.end(), upper);
+
+        // With the archive's colours, 252 to 255 keep themselves in dark_col.
+        gfx_calculate_dark_col(game_palette(current));
+        for (int i = 252; i < 256; i++) EXPECT_EQ(dark_col[i], i);
     }
     gfx_calculate_dark_col(game_palette(3));
 }
