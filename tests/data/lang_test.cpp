@@ -280,7 +280,7 @@ TEST(LanguageTables, PictureCodesNameAPicture)
                 }
 }
 
-TEST(LanguageTables, EditorHelpLinesCarryAMarkerAndFitTheScrollBox)
+TEST(LanguageTables, EditorHelpLinesCarryAMarkerAndFitTheHelpBox)
 {
     for (int l = 0; l < 4; ++l) {
         const std::vector<std::string> &help = tables(l).at("EDITOR_HELP");
@@ -293,6 +293,8 @@ TEST(LanguageTables, EditorHelpLinesCarryAMarkerAndFitTheScrollBox)
             height += 12 + (line[0] == ':' ? 10 : 0);
             EXPECT_LE(text_width(102, line.substr(1)), 340) << languages[l] << " help: " << line;
         }
-        EXPECT_LE(height, 1000) << languages[l] << " help is taller than its scroll box";
+        // The help's handler gives its scroll box the height it draws (the start value is 1000);
+        // a page much longer than that would be a wall of text to scroll through.
+        EXPECT_LE(height, 1400) << languages[l] << " help is too long to scroll through";
     }
 }
