@@ -245,14 +245,14 @@ void vhand_filelist(guie *e, int x, int y, int, int message)
             int top = e->y + r * row - offset;
             if (top >= e->y + e->h) break;
             if (list == 1) {
-                ruko_draw_text(page, dir_name[r], font(102), e->x + 10, top + 1);
+                ruko_draw_text(page, dir_name[r], font(POD_FONT_EDITOR), e->x + 10, top + 1);
                 if (std::strncmp(dir_name[r], "..", 2) == 0)
-                    if (ruko_bitmap *arrow = pod_bitmap(20, 4))
+                    if (ruko_bitmap *arrow = pod_bitmap(POD_EDITOR, 4))
                         ruko_draw_sprite(arrow, page, 0, 0, e->x + 20, top, arrow->w, arrow->h);
             } else {
                 if (thumbs_bmp && r < THUMB_SLOTS)
                     ruko_blit(thumbs_bmp, page, 0, 15 * r, e->x + 10, top + 2, 15, 15);
-                ruko_draw_text_ex(page, file_name[r], font(102), e->x + 30, top + 5,
+                ruko_draw_text_ex(page, file_name[r], font(POD_FONT_EDITOR), e->x + 30, top + 5,
                                   RUKO_TEXT_COLOUR, 255);
                 if (file_state[r]) ruko_rectfill(page, e->x + 3, top + 7, e->x + 6, top + 10, 47);
             }
@@ -369,7 +369,7 @@ void browser_generate_interface(int mode)
     char keep[256];
     copy_text(keep, sizeof keep, loadsave_filename);
     text_field_index = ruko_gui_add_text_field(ruko_back_page, 170, 343, 345, 15, loadsave_filename,
-                                               font(102), 57);
+                                               font(POD_FONT_EDITOR), 57);
     if (mode == MAPED_SAVE) {
         for (char *c = puzzle->filename; *c; c++)
             if (*c == '\\') *c = '/';
@@ -382,7 +382,7 @@ void browser_generate_interface(int mode)
 void browser_draw(ruko_bitmap *page, int mode)
 {
     // The editor's screen, darkened, behind the browser's frame.
-    if (ruko_bitmap *bg = pod_bitmap(20, 2)) {
+    if (ruko_bitmap *bg = pod_bitmap(POD_EDITOR, 2)) {
         ruko_blit(bg, page, 0, 0, 0, 0, 640, 480);
         for (int y = 0; y < 480; y++) {
             uint8_t *row = page->line[y];
@@ -391,9 +391,9 @@ void browser_draw(ruko_bitmap *page, int mode)
     } else {
         ruko_clear_bitmap(page);
     }
-    if (ruko_bitmap *frame = pod_bitmap(20, 3))
+    if (ruko_bitmap *frame = pod_bitmap(POD_EDITOR, 3))
         ruko_draw_sprite(frame, page, 0, 0, 90, 70, frame->w, frame->h);
-    cpod *f = font(102);
+    cpod *f = font(POD_FONT_EDITOR);
     ruko_draw_text(page, maped_text("EDITOR_INTERFACE", mode == MAPED_LOAD ? 10 : 11), f, 120, 100);
     ruko_draw_text(page, maped_text("EDITOR_INTERFACE", 12), f, 380, 100);
     ruko_draw_text_ex(page, maped_text("EDITOR_INTERFACE", 15), f, 155, 323, RUKO_TEXT_RIGHT, 0);

@@ -99,7 +99,7 @@ void close_text_field(bool keep)
 
 void draw_label(ruko_bitmap *page, int line, int x, int y, int flags = 0, int colour = 255)
 {
-    ruko_draw_text_ex(page, maped_text("EDITOR_INTERFACE", line), font(102), x, y,
+    ruko_draw_text_ex(page, maped_text("EDITOR_INTERFACE", line), font(POD_FONT_EDITOR), x, y,
                       flags | RUKO_TEXT_COLOUR, colour);
 }
 
@@ -115,13 +115,14 @@ void draw_dimmed_snapshot(ruko_bitmap *page)
 
 void draw_dialog_box(ruko_bitmap *page)
 {
-    if (ruko_bitmap *box = pod_bitmap(20, 9)) ruko_draw_sprite(box, page, 0, 0, 200, 190, 240, 100);
+    if (ruko_bitmap *box = pod_bitmap(POD_EDITOR, 9))
+        ruko_draw_sprite(box, page, 0, 0, 200, 190, 240, 100);
     else ruko_rect_lit(page, 200, 190, 439, 289, 224, 228, 231);
 }
 
 void centred(ruko_bitmap *page, const char *text, int y)
 {
-    ruko_draw_text_c(page, text, font(100), 320, y);
+    ruko_draw_text_c(page, text, font(POD_FONT), 320, y);
 }
 
 // The two lines of a dialog message (the second may be empty).
@@ -433,7 +434,7 @@ void maped_draw(ruko_bitmap *page)
         draw_dialog_box(page);
         if (maped_mode == MAPED_SOLVING) {
             centred(page, maped_text("EDITOR_INTERFACE", 30), 205);
-            if (ruko_bitmap *spin = pod_bitmap(20, 16 + (frame_counter / 5) % 8))
+            if (ruko_bitmap *spin = pod_bitmap(POD_EDITOR, 16 + (frame_counter / 5) % 8))
                 ruko_draw_sprite(spin, page, 0, 0, 308, 224, 24, 24);
         } else {
             char a[256], b[256];
@@ -448,14 +449,14 @@ void maped_draw(ruko_bitmap *page)
     } else if (browsing()) {
         browser_draw(page, maped_mode);
     } else {
-        if (ruko_bitmap *bg = pod_bitmap(20, 2)) ruko_blit(bg, page, 0, 0, 0, 0, 640, 480);
+        if (ruko_bitmap *bg = pod_bitmap(POD_EDITOR, 2)) ruko_blit(bg, page, 0, 0, 0, 0, 640, 480);
         else ruko_clear_bitmap(page);
-        ruko_draw_text_c(page, maped_text("EDITOR_INTERFACE", 1), font(100), 520, 22);
+        ruko_draw_text_c(page, maped_text("EDITOR_INTERFACE", 1), font(POD_FONT), 520, 22);
         draw_label(page, 2, 32, 411);
         draw_label(page, 3, 32, 431);
         draw_label(page, 4, 32, 451);
         ruko_set_clip(page, 100, 408, 416, 424);
-        ruko_draw_text_ex(page, puzzle->filename, font(102), 102, 411,
+        ruko_draw_text_ex(page, puzzle->filename, font(POD_FONT_EDITOR), 102, 411,
                           RUKO_TEXT_TRUNCATE | RUKO_TEXT_COLOUR, 255);
         ruko_reset_clip(page);
         draw_label(page, 5, 430, 411);
@@ -465,8 +466,8 @@ void maped_draw(ruko_bitmap *page)
             char text[256];
             std::snprintf(text, sizeof text, maped_text("EDITOR_INTERFACE", 39), watch_step,
                           static_cast<int>(watch_entries.size()));
-            ruko_draw_text_ex(page, text, font(102), 520, 390, RUKO_TEXT_CENTRE | RUKO_TEXT_COLOUR,
-                              255);
+            ruko_draw_text_ex(page, text, font(POD_FONT_EDITOR), 520, 390,
+                              RUKO_TEXT_CENTRE | RUKO_TEXT_COLOUR, 255);
             draw_board_picture();
             blit_board_picture(page, false);
         } else if (puzzle->validated) {
@@ -679,8 +680,8 @@ void vhand_maped_button(guie *e, int x, int y, int, int message)
     int n = static_cast<int>(e->data[3]);
     bool over = x >= e->x && x < e->x + e->w && y >= e->y && y < e->y + e->h;
     switch (message) {
-    case GUI_ENTER: play_sound(2); break;
-    case GUI_PRESS: play_sound(3); break;
+    case GUI_ENTER: play_sound(SOUND_HOVER); break;
+    case GUI_PRESS: play_sound(SOUND_PRESS); break;
     case GUI_RELEASE:
         if (over) action_item = n;
         break;
@@ -688,7 +689,7 @@ void vhand_maped_button(guie *e, int x, int y, int, int message)
         ruko_bitmap *page = e->bmp;
         bool pressed = (e->flags & 3) == 3, hover = (e->flags & GUI_FLAG_OVER) != 0;
         int look = pressed ? 7 : hover ? 6 : 5;
-        if (ruko_bitmap *body = pod_bitmap(20, look)) {
+        if (ruko_bitmap *body = pod_bitmap(POD_EDITOR, look)) {
             ruko_draw_sprite(body, page, 0, 0, e->x, e->y, e->w - 10, e->h);
             ruko_draw_sprite(body, page, body->w - 10, 0, e->x + e->w - 10, e->y, 10, e->h);
         } else {
@@ -698,7 +699,8 @@ void vhand_maped_button(guie *e, int x, int y, int, int message)
         if (n == MAPED_CMD_UNDO) label = brix_text("BUTTON_NAME", 14);
         if (n == MAPED_CMD_HELP && maped_mode == MAPED_HELP)
             label = maped_text("EDITOR_INTERFACE", 29);
-        cpod *f = ruko_get_text_width(label, font(100)) <= e->w - 4 ? font(100) : font(101);
+        cpod *f = ruko_get_text_width(label, font(POD_FONT)) <= e->w - 4 ? font(POD_FONT)
+                                                                         : font(POD_FONT_SMALL);
         ruko_draw_text_ex(page, label, f, e->x + e->w / 2, e->y + 2 + (pressed ? 1 : 0),
                           RUKO_TEXT_CENTRE, 0);
         break;
@@ -716,10 +718,10 @@ void vhand_piece_button(guie *e, int x, int y, int, int message)
     if (message == GUI_RELEASE && over) {
         selected_piece = maped_piece_i[i];
     } else if (message == GUI_PRESS) {
-        play_sound(3);
+        play_sound(SOUND_PRESS);
     } else if (message == GUI_DRAW) {
         ruko_bitmap *page = e->bmp;
-        if (ruko_bitmap *slot = pod_bitmap(20, 8)) {
+        if (ruko_bitmap *slot = pod_bitmap(POD_EDITOR, 8)) {
             ruko_blit(slot, page, 0, 0, e->x, e->y, e->w - 10, 40);
             ruko_blit(slot, page, slot->w - 10, 0, e->x + e->w - 10, e->y, 10, 40);
         }
@@ -746,7 +748,7 @@ void vhand_bluearea(guie *e, int x, int y, int, int message)
         case 1: {
             close_text_field(true);
             text_field_i = ruko_gui_add_text_field(e->bmp, e->x + 3, e->y + 3, e->w - 6, e->h - 4,
-                                                   text_field_s, font(102), 51);
+                                                   text_field_s, font(POD_FONT_EDITOR), 51);
             const char *text = field == 0 ? puzzle->title : puzzle->author;
             size_t n = std::min<size_t>(std::strlen(text), 51);
             std::memcpy(text_field_s, text, n);
@@ -787,7 +789,7 @@ void vhand_bluearea(guie *e, int x, int y, int, int message)
             tx = e->x + e->w / 2;
         }
         ruko_set_clip(page, e->x, e->y, e->x + e->w, e->y + e->h);
-        ruko_draw_text_ex(page, text, font(102), tx, e->y + 3, flags, 255);
+        ruko_draw_text_ex(page, text, font(POD_FONT_EDITOR), tx, e->y + 3, flags, 255);
         ruko_reset_clip(page);
     }
 }
@@ -800,7 +802,7 @@ void vhand_help(guie *e, int, int, int, int message)
     ruko_set_clip(page, e->x, e->y, e->x + e->w, e->y + e->h);
     ruko_rectfill(page, e->x, e->y, e->x + e->w - 1, e->y + e->h - 1, 44);
     int y = e->y + 8 - offset;
-    ruko_draw_text_ex(page, maped_text("EDITOR_INTERFACE", 28), font(100), e->x + e->w / 2, y,
+    ruko_draw_text_ex(page, maped_text("EDITOR_INTERFACE", 28), font(POD_FONT), e->x + e->w / 2, y,
                       RUKO_TEXT_CENTRE | RUKO_TEXT_COLOUR, 103);
     y += 18;
     int last = 0;
@@ -814,9 +816,10 @@ void vhand_help(guie *e, int, int, int, int message)
         if (text[0] == ':') {
             y += 10;
             ruko_rectfill(page, e->x + 8, y + 3, e->x + 11, y + 6, 57);
-            ruko_draw_text_ex(page, text + 1, font(100), e->x + 16, y, RUKO_TEXT_COLOUR, 57);
+            ruko_draw_text_ex(page, text + 1, font(POD_FONT), e->x + 16, y, RUKO_TEXT_COLOUR, 57);
         } else {
-            ruko_draw_text_ex(page, text + 1, font(102), e->x + 16, y, RUKO_TEXT_COLOUR, 32);
+            ruko_draw_text_ex(page, text + 1, font(POD_FONT_EDITOR), e->x + 16, y, RUKO_TEXT_COLOUR,
+                              32);
         }
         y += 12;
     }
