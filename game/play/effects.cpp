@@ -136,8 +136,75 @@ void make_magic_sparkles()
         }
 }
 
+int32_t blast_t = -1, blast_x = 0, blast_y = 0;
+// The cells the blast blew up, for its middle.
+static int blast_x0, blast_y0, blast_x1, blast_y1;
+
+// Debris: chunks thrown out of the cell away from the blast's middle, rising first, then falling.
+static void make_debris(int cx, int cy)
+{
+    for (int i = 0; i < 6; i++) {
+        if (!sparkle) return;
+        int slot = cpod_get_free_item(sparkle);
+        if (slot < 0) return;
+        auto *s = static_cast<sparkle_rec *>(sparkle->items[slot]);
+        *s = {};
+        s->kind = SPARKLE_DEBRIS;
+        s->x = (cx * 32 + 4 + ruko_random(24)) * 65536;
+        s->y = (cy * 32 + 4 + ruko_random(24)) * 65536;
+        int ox = (s->x >> 16) - blast_x, oy = (s->y >> 16) - blast_y;
+        int len = std::max(1, std::abs(ox) + std::abs(oy));
+        int speed = 65536 + ruko_random(3 * 65536);
+        s->dx = static_cast<int32_t>(int64_t(speed) * ox / len) + ruko_random(40000) - 20000;
+        s->dy = static_cast<int32_t>(int64_t(speed) * oy / len) - 65536 - ruko_random(65536);
+        s->lifetime = 40 + ruko_random(40);
+        s->colour = ruko_random(8);
+    }
+}
+
+void start_blast(int cx, int cy)
+{
+    // Cells of one blast (a chain goes off in the same tick) widen it; a later blast starts anew.
+    if (blast_t < 0 || blast_t > 2) {
+        blast_x0 = blast_x1 = cx;
+        blast_y0 = blast_y1 = cy;
+    }
+    blast_x0 = std::min(blast_x0, cx);
+    blast_x1 = std::max(blast_x1, cx);
+    blast_y0 = std::min(blast_y0, cy);
+    blast_y1 = std::max(blast_y1, cy);
+    blast_t = 0;
+    blast_x = (blast_x0 + blast_x1 + 1) * 16;
+    blast_y = (blast_y0 + blast_y1 + 1) * 16;
+    make_debris(cx, cy);
+}
+
+void end_blast()
+{
+    blast_t = -1;
+}
+
+void blast_shake(int *dx, int *dy)
+{
+    *dx = *dy = 0;
+    static const int off = [] {
+        const char *e = std::getenv("QM_SCREEN_SHAKE");
+        return e && std::atoi(e) == 0;
+    }();
+    if (!screen_shake || off || blast_t < 0 || blast_t >= 24) return;
+    // A jolt that dies away: four pixels at first, one at the end, changing every other tick.
+    static const int8_t path[12][2] = {{3, -2}, {-3, 2}, {2, 3}, {-2, -3}, {3, 1}, {-1, -2},
+                                       {2, -1}, {-2, 1}, {1, 2}, {-1, -1}, {1, 0}, {0, 1}};
+    const int8_t *p = path[blast_t / 2];
+    int scale = 4 - blast_t / 8;
+    *dx = p[0] * scale / 3;
+    *dy = p[1] * scale / 3;
+}
+
 void make_crumbs_explosion(int cx, int cy, int count, int sprite)
 {
+    // The crumbs of an explosion come with its flash, debris and shake.
+    if (sprite == 10) start_blast(cx, cy);
     for (int i = 0; i < count; i++) {
         if (!crumb) return;
         int slot = cpod_get_free_item(crumb);
@@ -279,6 +346,11 @@ void move_sparkles_and_crumbs()
         case MAGIC:
             if (s->age > s->lifetime) cpod_delete_item_soft(sparkle, slot);
             break;
+        case SPARKLE_DEBRIS:
+            s->dx = s->dx * 62 / 64;
+            s->dy = s->dy * 62 / 64 + 6000;
+            if (s->age > s->lifetime) cpod_delete_item_soft(sparkle, slot);
+            break;
         }
     });
     each_backwards<crumb_rec>(crumb, [](crumb_rec *c, int slot) {
@@ -308,6 +380,7 @@ void move_all()
         game_ticks++;
         if (game_ticks % 85 == 0) current_player_stats()->seconds++;
         if (show_message_count > 0) show_message_count--;
+        if (blast_t >= 0 && ++blast_t > 60) blast_t = -1;
     }
     if (!showing_info) {
         guie *cont = ruko_get_gui_element(1);

@@ -24,6 +24,18 @@ extern cpod *sparkle, *crumb, *balloon, *flag;
 // The fraction of a tick carried to the next frame, 16.16.
 extern int32_t frame_pile;
 
+// Debris of a blast lives in the sparkle pool as this kind (sparkles are 1, confetti 2, magic
+// sparkles 3); its colour field is the chunk it shows.
+enum { SPARKLE_DEBRIS = 4 };
+// The blast of a turkish block: ticks since it went off (-1 when none) and the middle of the
+// cells it blew up, in pixels. Explosion crumbs start it; the level's pools end it.
+extern int32_t blast_t, blast_x, blast_y;
+void start_blast(int cx, int cy);
+void end_blast();
+// How far the board is shaken in this frame: a few pixels for a short while after a blast,
+// nothing when the shake is switched off (the setting, or QM_SCREEN_SHAKE=0 for this run).
+void blast_shake(int *dx, int *dy);
+
 // Runs the game ticks due since the last frame.
 void move_all();
 // The ticks due since the last frame, without running them.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "engine/ruko.h"
@@ -121,11 +122,57 @@ void draw_sparkles(ruko_bitmap *target)
             pic = pod_bitmap(POD_SPARKLES, 2);
         } else if (s->kind == 2) {
             pic = confetti_picture(s);
+        } else if (s->kind == SPARKLE_DEBRIS) {
+            if (ruko_bitmap *chunks = pod_bitmap(POD_CHOCOLATE, 11)) {
+                ruko_draw_sprite_shadow(chunks, target, 6 * (s->colour & 7), 0, x - 5, y - 1, 6, 6,
+                                        dark_col);
+                ruko_draw_sprite(chunks, target, 6 * (s->colour & 7), 0, x - 3, y - 3, 6, 6);
+            }
+            continue;
         } else if (s->kind == 3) {
             int life = std::max(s->lifetime, 1);
             pic = pod_bitmap(POD_SPARKLES, 32 + std::min(15, std::max(0, 16 * s->age / life)));
         }
         draw_centred(target, pic, x, y);
+    }
+}
+
+// The blast: for its first ticks the board round it lights up, and its flash (eight frames of
+// fire and smoke) grows over the cells it blew up.
+static void draw_blast(ruko_bitmap *page)
+{
+    if (blast_t < 0 || blast_t >= 24) return;
+    static uint8_t light_col[256];
+    static const uint8_t *made_for = nullptr;
+    const uint8_t *pal = game_palette(3);
+    if (pal && made_for != pal) {
+        // Each colour a third of the way to white.
+        for (int i = 0; i < 256; i++)
+            light_col[i] = static_cast<uint8_t>(ruko_find_colour(
+                pal[3 * i] + (255 - pal[3 * i]) / 3, pal[3 * i + 1] + (255 - pal[3 * i + 1]) / 3,
+                pal[3 * i + 2] + (255 - pal[3 * i + 2]) / 3, pal));
+        made_for = pal;
+    }
+    if (blast_t < 4 && made_for) {
+        int r = 72 + 24 * blast_t;
+        for (int y = std::max(0, blast_y - r); y < std::min(480, blast_y + r); y++)
+            for (int x = std::max(0, blast_x - r); x < std::min(480, blast_x + r); x++)
+                if ((x - blast_x) * (x - blast_x) + (y - blast_y) * (y - blast_y) < r * r)
+                    page->line[y][x] = light_col[page->line[y][x]];
+    }
+    draw_centred(page, pod_bitmap(POD_SPARKLES, 56 + blast_t / 3), blast_x, blast_y);
+}
+
+// Moves the board (the left 480 x 480) by (dx, dy), repeating its edge into the gap.
+static void shake_board(ruko_bitmap *page, int dx, int dy)
+{
+    if ((dx == 0 && dy == 0) || page->w < 480 || page->h < 480 || page->depth != 8) return;
+    static uint8_t rows[480][480];
+    for (int y = 0; y < 480; y++) std::memcpy(rows[y], page->line[y], 480);
+    for (int y = 0; y < 480; y++) {
+        const uint8_t *src = rows[std::clamp(y - dy, 0, 479)];
+        uint8_t *d = page->line[y];
+        for (int x = 0; x < 480; x++) d[x] = src[std::clamp(x - dx, 0, 479)];
     }
 }
 
@@ -154,6 +201,10 @@ void draw_frame()
     if (!page) return;
     if (timing().log) timing().draw_start = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
     draw_puzzle_state(page);
+    draw_blast(page);
+    int shake_x = 0, shake_y = 0;
+    blast_shake(&shake_x, &shake_y);
+    shake_board(page, shake_x, shake_y);
 
     if (ruko_bitmap *panel = pod_bitmap(POD_PLAY, 3)) {
         ruko_blit(panel, page, 0, 0, 480, 0, 160, 480);
@@ -260,6 +311,9 @@ void vhand_button(guie *e, int, int, int, int message)
         if (n == MENU_SCREEN_MODE)
             std::snprintf(label, sizeof label, "%s",
                           brix_text("INTERFACE", cconfig.windowed == 0 ? 12 : 11));
+        if (n == MENU_SCREEN_SHAKE)
+            std::snprintf(label, sizeof label, "%s",
+                          brix_text("INTERFACE", screen_shake ? 25 : 26));
         if (n == MENU_PLAY_ROOM)
             std::snprintf(label, sizeof label, brix_text("INTERFACE", 0),
                           button_room[current_player * 3 + current_set] + 1);

@@ -37,7 +37,8 @@ enum {
     MENU_FRENCH = 35,
     MENU_GERMAN = 36,
     MENU_SPANISH = 37,
-    MENU_LAST_NAMED = 38, // the last command with a line of its own in "BUTTON_NAME"
+    MENU_SCREEN_SHAKE = 38, // the blast's screen shake on or off
+    MENU_LAST_NAMED = 38,   // the last command with a line of its own in "BUTTON_NAME"
     // Commands from 200 on are small picture buttons without a label.
     MENU_PREVIOUS_ROOM = 200,
     MENU_NEXT_ROOM = 201,

@@ -27,6 +27,7 @@ int32_t current_set = 0, current_player = 0, current_room = 0;
 int32_t button_room[15];
 char loadsave_path[512];
 int32_t show_black_line = 1;
+int32_t screen_shake = 1;
 int32_t first_execution = 0;
 int32_t brix_config_loaded = 0;
 cmusic *title_music = nullptr, *comp_music = nullptr;
@@ -48,6 +49,7 @@ void brix_init_config()
     cconfig.sound_volume = 256;
     cconfig.music_volume = 192;
     show_black_line = 1;
+    screen_shake = 1;
     current_player = 0;
     current_set = 0;
     for (auto &r : button_room) r = 0;
@@ -65,6 +67,10 @@ void brix_load_config(const char *text)
     if (starts_with(line, "current_player")) std::sscanf(line + 14, " %d", &current_player);
     if (starts_with(line, "current_set")) std::sscanf(line + 11, " %d", &current_set);
     if (starts_with(line, "show_black_line")) std::sscanf(line + 15, " %d", &show_black_line);
+    if (starts_with(line, "screen_shake")) {
+        std::sscanf(line + 12, " %d", &screen_shake);
+        screen_shake = screen_shake != 0;
+    }
     if (starts_with(line, "language")) {
         char a = 0, b = 0;
         if (std::sscanf(line + 8, " %c%c", &a, &b) == 2)
@@ -116,6 +122,8 @@ void brix_save_config(ruko_file *out)
     put(line);
     std::snprintf(line, sizeof line, "language %c%c\n", (language_code >> 8) & 255,
                   language_code & 255);
+    put(line);
+    std::snprintf(line, sizeof line, "screen_shake %d\n", screen_shake);
     put(line);
     title_save_config(out);
 }

@@ -38,6 +38,9 @@ enum {
     POD_FONT_EDITOR = 102,
 };
 
+// 1 when a blast shakes the board (the option for players who dislike motion), 0 when not.
+extern int32_t screen_shake;
+
 // Two letters of a language as one code, e.g. LANG_CODE('e', 'n').
 #define LANG_CODE(a, b) (((a) << 8) | (b))
 extern int32_t language_code;

@@ -36,7 +36,7 @@ const int32_t window_position[40][2] = {
 namespace {
 
 // x, y, slide dx, slide dy, state, command.
-const int32_t title_buttons[23][6] = {
+const int32_t title_buttons[24][6] = {
     {360, 210, 0, 300, 0, MENU_ROOM_MAP},
     {360, 235, 0, 300, 0, MENU_INSTRUCTIONS},
     {360, 260, 0, 300, 0, MENU_EDITOR},
@@ -60,8 +60,10 @@ const int32_t title_buttons[23][6] = {
     {360, 285, 400, 0, 4, MENU_GERMAN},
     {360, 310, 400, 0, 4, MENU_SPANISH},
     {360, 335, 400, 0, 4, MENU_LANGUAGE_BACK},
+    // Below the options, so every other button keeps its place.
+    {360, 360, 300, 0, 3, MENU_SCREEN_SHAKE},
 };
-const int BUTTONS = 23;
+const int BUTTONS = 24;
 
 const int32_t flag_position[9][2] = {{188, 97}, {156, 167}, {221, 167}, {108, 225}, {269, 225},
                                      {76, 289}, {140, 305}, {236, 305}, {300, 289}};
@@ -656,6 +658,7 @@ void process_common_menu_option()
         if (cconfig.music_volume > 256) cconfig.music_volume = 0;
         ruko_set_music_volume(cconfig.music_volume);
         break;
+    case MENU_SCREEN_SHAKE: screen_shake = !screen_shake; break;
     case MENU_SCREEN_MODE:
         if (cconfig.windowed == 2) cconfig.windowed = 1;
         else cconfig.windowed = cconfig.windowed == 0 ? 1 : 0;

@@ -73,6 +73,7 @@ const std::vector<lookup> &lookups()
         {"INTERFACE", 21, 22, {"d"}},
         {"INTERFACE", 23, 23, {"d"}},
         {"INTERFACE", 24, 24, {}},
+        {"INTERFACE", 25, 26, {}},
         {"BUTTON_NAME", 1, 4, {}},
         {"BUTTON_NAME", 8, 8, {}},
         {"BUTTON_NAME", 10, 12, {}},
@@ -192,6 +193,8 @@ TEST(LanguageTables, LabelsFitTheirButtons)
         fits(fmt(*line_of(tables(l), "INTERFACE", 0), 40), 120, "INTERFACE 0");
         fits(*line_of(tables(l), "INTERFACE", 11), 120, "INTERFACE 11");
         fits(*line_of(tables(l), "INTERFACE", 12), 120, "INTERFACE 12");
+        fits(*line_of(tables(l), "INTERFACE", 25), 120, "INTERFACE 25");
+        fits(*line_of(tables(l), "INTERFACE", 26), 120, "INTERFACE 26");
         const std::pair<int, int> editor[] = {{1, 120},  {2, 120},  {3, 120}, {4, 120},
                                               {5, 80},   {6, 80},   {7, 80},  {8, 80},
                                               {10, 200}, {11, 200}, {12, 120}};

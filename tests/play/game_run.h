@@ -39,9 +39,11 @@ struct GameRun {
 constexpr int ROOM_OPEN = 100;
 
 // Runs the game with a fresh home folder (HOME/<name>) and the given config.txt lines, if any.
-// A player file (player1.txt) is written too when one is given.
+// A player file (player1.txt) is written too when one is given. A blast does not shake the board
+// unless the run asks for it (shake), so snapshots stay where the script expects them.
 inline GameRun run_game(const std::string &name, const std::string &args, const std::string &script,
-                        const std::string &config = "", const std::string &player = "")
+                        const std::string &config = "", const std::string &player = "",
+                        bool shake = false)
 {
     GameRun r;
     r.home = fs::path(QM_BINARY_DIR) / "test-homes" / name;
@@ -59,9 +61,10 @@ inline GameRun run_game(const std::string &name, const std::string &args, const 
     // The time limit turns a game that never leaves into a failure instead of a stuck run.
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
                       "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy "
-                      "SDL_AUDIODRIVER=dummy timeout 120 ./quillmoor " +
-                      args + " --script '" + script_path.string() + "' --timedemo > '" +
-                      (r.home / "out.txt").string() + "' 2>&1";
+                      "SDL_AUDIODRIVER=dummy QM_SCREEN_SHAKE=" +
+                      (shake ? "1" : "0") + " timeout 120 ./quillmoor " + args + " --script '" +
+                      script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() +
+                      "' 2>&1";
     int s = std::system(cmd.c_str());
     r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     std::string out = r.out();

@@ -105,6 +105,50 @@ TEST(Level, TheSolvedBannerSaysHowTheRoomWasSolved)
     EXPECT_GT(differ(1, 3, line2), 0.02);
 }
 
+// The turkish animal of Easy room 9 pushed onto its block: the script's frames up to the blast
+// (the second cell of the push), and a snapshot a few frames later.
+std::string blast_script(int after, const std::string &file)
+{
+    std::string s = "0 move 600 470\n" + std::to_string(ROOM_OPEN) + " move 144 208\n" +
+                    std::to_string(ROOM_OPEN + 1) + " down\n";
+    int frame = ROOM_OPEN + 1;
+    for (int x = 152; x <= 224; x += 8)
+        s += std::to_string(++frame) + " move " + std::to_string(x) + " 208\n";
+    return s + snap(frame + after, file) + std::to_string(frame + after + 1) + " up\n";
+}
+
+// A blast is felt: a flash over the cells it blew up, debris thrown beyond them, and a shake of
+// the board of a few pixels, which the option (and the tests) switch off.
+TEST(Level, TheBlastFlashesThrowsDebrisAndShakes)
+{
+    GameRun before =
+        run_game("blast-before", "--room 1 9", "0 move 600 470\n" + snap(ROOM_OPEN, "b.tga"));
+    GameRun still = run_game("blast-still", "--room 1 9", blast_script(2, "s.tga"));
+    GameRun shaken = run_game("blast-shaken", "--room 1 9", blast_script(2, "s.tga"), "", "", true);
+    GameRun off = run_game("blast-off", "--room 1 9", blast_script(2, "s.tga"),
+                           "current_set 0\nscreen_shake 0\n", "", true);
+    GameRun late = run_game("blast-late", "--room 1 9", blast_script(24, "l.tga"));
+    for (const GameRun *r : {&before, &still, &shaken, &off, &late}) ASSERT_EQ(r->status, 0);
+    Picture b(before.shot("b.tga")), s(still.shot("s.tga")), k(shaken.shot("s.tga")),
+        o(off.shot("s.tga")), l(late.shot("l.tga"));
+    ASSERT_TRUE(b.bmp && s.bmp && k.bmp && o.bmp && l.bmp);
+    // The flash: the cells round the turkish block (6, 6) are lit, in white and fire colours.
+    EXPECT_GT(changed(b, s, 5 * 32, 5 * 32, 8 * 32, 8 * 32), 0.6);
+    EXPECT_GT(count_colour(s, 15, 5 * 32, 5 * 32, 8 * 32, 8 * 32) +
+                  count_colour(s, 79, 5 * 32, 5 * 32, 8 * 32, 8 * 32),
+              300);
+    // Later the flash is gone and debris lies beyond the blown-up cells: chunks drawn from
+    // the debris picture in the room's floor two cells and more away.
+    EXPECT_EQ(count_colour(l, 79, 0, 0, 480, 480), 0);
+    EXPECT_GT(changed(b, l, 9 * 32, 5 * 32, 12 * 32, 9 * 32) +
+                  changed(b, l, 3 * 32, 5 * 32, 4 * 32, 9 * 32),
+              0.002);
+    // The shake moves the whole board, the panel stays; switched off, the frame is the still one.
+    EXPECT_GT(changed(s, k, 0, 0, 480, 480), 0.05);
+    EXPECT_EQ(changed(s, k, 480, 120, 640, 480), 0);
+    EXPECT_EQ(changed(s, o, 0, 0, 640, 480), 0);
+}
+
 TEST(Level, LeavingAsksFirstUnlessEscape)
 {
     struct Case {

@@ -69,6 +69,15 @@ TEST(Settings, LinesAreReadClampedAndCut)
         {long_line, {0, 0, 1, en, 0, 0, long_folder}},
         {"no_such_key 3", {0, 0, 1, en, 0, 0, ""}},
     };
+    // The screen shake: on by default, off with 0, and any other number is on.
+    const std::pair<const char *, int> shakes[] = {
+        {"screen_shake 0", 0}, {"screen_shake 1", 1}, {"screen_shake 5", 1}, {"no_such_key", 1}};
+    for (auto [line, want] : shakes) {
+        screen_shake = 1;
+        brix_load_config(line);
+        EXPECT_EQ(screen_shake, want) << line;
+    }
+    screen_shake = 1;
     for (const Case &c : cases) {
         defaults();
         brix_config_loaded = 0;
@@ -97,7 +106,7 @@ TEST(Settings, WrittenBackByTheGame)
     for (const char *line :
          {"\ncurrent_set 0\n", "\ncurrent_player 0\n",
           "\nbutton_room 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n", "\nshow_black_line 1\n",
-          "\nlanguage en\n", "\nsound_volume 256", "\nmusic_volume 192"})
+          "\nlanguage en\n", "\nscreen_shake 1\n", "\nsound_volume 256", "\nmusic_volume 192"})
         EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
     EXPECT_NE(fresh.log().find("brix_init_config: Setting default configuration.\n"),
               std::string::npos);
@@ -105,13 +114,13 @@ TEST(Settings, WrittenBackByTheGame)
     GameRun odd = run_game(
         "settings-odd", "--room 1 1", "0 move 600 470\n+60 move 600 460\n",
         "current_set 7\ncurrent_player -3\nlanguage it\npath /home/someone/rooms/castle.txt\n"
-        "button_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
+        "button_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\nscreen_shake 0\n");
     ASSERT_EQ(odd.status, 0) << odd.out();
     written = read_file(odd.data() / "config.txt");
     // (The room given on the command line sets current_set, so the file's 7 is not seen here.)
     for (const char *line :
          {"\ncurrent_player 0\n", "\nlanguage it\n", "\npath /home/someone/rooms/\n",
-          "\nbutton_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n"})
+          "\nbutton_room 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n", "\nscreen_shake 0\n"})
         EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
     EXPECT_EQ(odd.log().find("brix_init_config"), std::string::npos);
 }

@@ -66,7 +66,7 @@ GameRun run_game(const std::string &name, const std::string &script,
                                << (r.home / "never.tga").string() << "\n";
     std::string cmd = "cd '" + std::string(QM_BINARY_DIR) + "/bin' && HOME='" + r.home.string() +
                       "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_VIDEODRIVER=dummy "
-                      "SDL_AUDIODRIVER=dummy ./quillmoor --script '" +
+                      "SDL_AUDIODRIVER=dummy QM_SCREEN_SHAKE=0 ./quillmoor --script '" +
                       script_path.string() + "' --timedemo > '" + (r.home / "out.txt").string() +
                       "' 2>&1";
     int s = std::system(cmd.c_str());

@@ -715,6 +715,31 @@ void make_board(Art &art)
         Rgb cs[4] = {ramp("pink", 1), col(15), ramp("pink", 2), ramp("grey", 3)};
         p4.items[10] = crumbs(cs, 4, 99);
     }
+    // Debris of a blast: eight 6 x 6 chunks of turkish delight, sugar and stone, lit from the
+    // upper right, that the burst throws across the board.
+    {
+        const Rgb cs[4] = {ramp("pink", 1), col(15), ramp("grey", 3), ramp("pink", 3)};
+        Pic strip(48, 6);
+        for (int f = 0; f < 8; ++f) {
+            Canvas cv(6, 6);
+            float r = 1.8f + hash01(f, 3, 310) * 0.9f;
+            std::vector<float> v;
+            for (int k = 0; k < 5; ++k) {
+                float a = k * 1.2566f + hash01(f, k, 311);
+                float rr = r * (0.75f + 0.4f * hash01(f, k, 312));
+                v.push_back(3 + rr * std::cos(a));
+                v.push_back(3 + rr * std::sin(a));
+            }
+            Sdf chunk = polygon(v);
+            Rgb c = cs[f % 4];
+            cv.fill(chunk, [&](float x, float y) {
+                return scale(c, bevel_light(chunk, x, y, 1.5f, 0.45f));
+            });
+            cv.outline(col(31), 0.8f);
+            stamp(strip, to_board(cv), f * 6, 0);
+        }
+        p4.items[11] = strip;
+    }
 
     // Pod 6: blocks.
     PodPics &p6 = art.pod(6, "blocks");

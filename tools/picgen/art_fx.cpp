@@ -137,6 +137,37 @@ void make_effects(Art &art)
         p5.items[32 + f] =
             sparkle(13, reach, bright, t < 0.5f ? col(61) : col(60), t < 0.6f ? col(15) : col(63));
     }
+    // The flash of a blast, eight frames of 128 x 128: a white-hot core that swells into a ball of
+    // yellow and orange fire with jagged tongues, then breaks up into embers and a ring of smoke.
+    // Its edge is a scatter of pixels rather than a solid rim, so it reads as light.
+    for (int f = 0; f < 8; ++f) {
+        float t = f / 7.f;
+        const float c = 64;
+        float r = 20 + 38 * std::sqrt(t);
+        Canvas cv(128, 128);
+        cv.fill([&](float x, float y) { return std::hypot(x - c, y - c) - r - 4; },
+                [&](float x, float y) {
+                    float a = std::atan2(y - c, x - c);
+                    float d = std::hypot(x - c, y - c) / r;
+                    // Tongues of fire: the radius wobbles with the angle.
+                    d -= 0.12f * std::sin(a * 7 + f) + 0.08f * std::sin(a * 13 - 2 * f);
+                    float heat = (1 - d) * (1.3f - t);
+                    if (heat > 0.75f) return col(15);
+                    if (heat > 0.5f) return col(79);
+                    if (heat > 0.28f) return col(45);
+                    if (heat > 0.1f) return col(69);
+                    return t > 0.5f ? ramp("grey", 3) : col(122);
+                });
+        Pic pic = to_board(cv);
+        // Thin the outer band into a scatter: fewer pixels the further out and the later.
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                float d = std::hypot(x + 0.5f - c, y + 0.5f - c) / (r + 4);
+                float keep = std::clamp((1.05f - d) * 4.f, 0.f, 1.f) * (1.1f - 0.7f * t);
+                if (hash01(x, y, 300 + f) > keep) pic.set(x, y, 0);
+            }
+        p5.items[56 + f] = pic;
+    }
     // Final sparkle: a growing burst of eight rays.
     for (int f = 0; f < 8; ++f) {
         float t = (f + 1) / 8.f;
