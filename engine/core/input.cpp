@@ -15,6 +15,8 @@
 #include "engine/gfx/video.h"
 
 uint8_t rukokey[512];
+// Keys that went down since the program last asked (keys that type nothing, such as F1).
+static uint8_t key_hits[512];
 int rukokey_buffer[RUKO_KEY_BUFFER_SIZE];
 int rukokey_buffer_pos = 0;
 int last_mouse_x = 0, last_mouse_y = 0;
@@ -76,6 +78,19 @@ void ruko_keys_init()
 {
     (void)key_names_built;
     std::memset(rukokey, 0, sizeof rukokey);
+    std::memset(key_hits, 0, sizeof key_hits);
+}
+
+int ruko_take_key_hit(int code)
+{
+    if (code < 0 || code >= 512 || !key_hits[code]) return 0;
+    key_hits[code] = 0;
+    return 1;
+}
+
+void ruko_clear_key_hits()
+{
+    std::memset(key_hits, 0, sizeof key_hits);
 }
 
 void ruko_keys_exit() {}
@@ -161,7 +176,7 @@ void ruko_set_mouse(int x, int y)
 void ruko_input_key_down(int code, int unicode, int modifiers)
 {
     bool added = unicode != 0 && ruko_key_buffer_add(unicode);
-    if (code >= 0 && code < 512) rukokey[code] = 1;
+    if (code >= 0 && code < 512) rukokey[code] = key_hits[code] = 1;
     // Keys the engine itself takes must leave no character behind for the game.
     auto take_back = [&] {
         if (added) rukokey_buffer_pos--;
@@ -171,7 +186,14 @@ void ruko_input_key_down(int code, int unicode, int modifiers)
         take_back();
         return;
     }
-    bool command = rukokey[SDLK_LMETA] || rukokey[SDLK_RMETA] || rukokey[SDLK_LCTRL];
+    // F11 is the desktop's full-screen key.
+    if (code == SDLK_F11) {
+        ruko_toggle_fullscreen();
+        key_hits[code] = 0;
+        return;
+    }
+    bool command =
+        rukokey[SDLK_LMETA] || rukokey[SDLK_RMETA] || rukokey[SDLK_LCTRL] || rukokey[SDLK_RCTRL];
     if ((code == 'q' || code == 'Q') && command && !cconfig.no_quit_keys) {
         ruko_exit();
         std::exit(0);

@@ -21,6 +21,10 @@ extern const char *ruko_key_name[311];
 void ruko_keys_init();
 void ruko_keys_exit();
 int ruko_get_key_state(int code);
+// 1 once for every time key CODE went down since the last call (then cleared); for keys that
+// type no character, such as F1.
+int ruko_take_key_hit(int code);
+void ruko_clear_key_hits();
 int ruko_keypressed();
 // The oldest buffered key; pumps messages while the buffer is empty.
 int ruko_readkey();

@@ -10,6 +10,7 @@
 #include "game/play/colours.h"
 #include "game/play/effects.h"
 #include "game/play/frame.h"
+#include "game/play/keyplay.h"
 #include "game/play/instructions.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
@@ -201,6 +202,7 @@ void draw_frame()
     if (!page) return;
     if (timing().log) timing().draw_start = frame_timing::now_us(CLOCK_THREAD_CPUTIME_ID);
     draw_puzzle_state(page);
+    draw_key_cursor(page);
     draw_blast(page);
     int shake_x = 0, shake_y = 0;
     blast_shake(&shake_x, &shake_y);

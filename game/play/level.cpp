@@ -8,6 +8,7 @@
 #include "game/play/effects.h"
 #include "game/play/frame.h"
 #include "game/play/instructions.h"
+#include "game/play/keyplay.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
 #include "game/play/title.h"
@@ -258,9 +259,29 @@ static bool key_held(int code)
     return ruko_get_key_state(code) != 0;
 }
 
+// The Undo and Redo buttons' actions, which the keys share: undoing a solved room stops its
+// celebration.
+static void level_undo()
+{
+    current_player_stats()->undos++;
+    rec_undo();
+    empty_level_pools();
+    finished_level_count = 0;
+    move_was_made = 0;
+}
+
+static void level_redo()
+{
+    rec_redo();
+    if (eater) cpod_clear(eater);
+    finished_level_count = 0;
+    move_was_made = 0;
+}
+
 void process_keys()
 {
     bool modifier = key_held(305) || key_held(306) || key_held(309) || key_held(310);
+    bool shift = key_held(303) || key_held(304);
     bool z = key_held(122), yk = key_held(121);
     if (modifier && (z || yk)) {
         int now = ruko_get_time();
@@ -273,26 +294,53 @@ void process_keys()
             act = true;
         }
         if (act) {
-            if (z) rec_undo();
-            else rec_redo();
+            // Ctrl+Shift+Z redoes, as on most desktops.
+            if (z && !shift) level_undo();
+            else level_redo();
         }
     } else {
         modifier_key_down = 0;
     }
+    // F1: the instruction pages (again: back to the room).
+    if (ruko_take_key_hit(282))
+        menu_option = showing_info ? MENU_INSTRUCTIONS_DONE : MENU_INSTRUCTIONS;
 
+    key_cursor_update();
     while (ruko_keypressed()) {
         int key = 0;
         while (ruko_keypressed()) key = ruko_readkey();
-        if (key == 27) menu_option = MENU_LEAVE;
-        else if (key == 32 && room_was_solved) menu_option = MENU_LEAVE;
-        else if (key == 41) save_screen_shot();
-        if (key_held(276)) rec_undo();
-        if (key_held(275)) rec_redo();
+        bool cursor = key_cursor_shown != 0;
+        if (key == 27) {
+            // Escape hides the keyboard cursor first, then leaves.
+            if (!key_cursor_escape()) menu_option = MENU_LEAVE;
+        } else if (key == 32 && !cursor && room_was_solved) {
+            menu_option = MENU_LEAVE;
+        } else if (key == 41) {
+            save_screen_shot();
+        }
+        if (cursor) {
+            // The arrows push the held piece, or move the cursor; each tick of a held arrow is
+            // one step.
+            if (key_held(276)) key_cursor_arrow(-1, 0);
+            else if (key_held(275)) key_cursor_arrow(1, 0);
+            else if (key_held(273)) key_cursor_arrow(0, -1);
+            else if (key_held(274)) key_cursor_arrow(0, 1);
+        } else {
+            if (key_held(276)) level_undo();
+            if (key_held(275)) level_redo();
+        }
         switch (key) {
+        case 9: key_cursor_step(shift ? -1 : 1); break;
+        case 32:
+            if (cursor) key_cursor_toggle_hold();
+            break;
+        case 13:
+            if (cursor) key_cursor_toggle_hold();
+            else level_redo();
+            break;
         case 'u':
-        case 8: rec_undo(); break;
-        case 'U':
-        case 13: rec_redo(); break;
+        case 8: level_undo(); break;
+        case 'U': level_redo(); break;
         case 'p': take_tga_screen_shot(); break;
         case 'L': show_black_line = !show_black_line; break;
         case 'b':
@@ -310,6 +358,7 @@ void process_keys()
 
 static void leave_room()
 {
+    key_cursor_reset();
     ruko_gui_clear();
     empty_level_pools();
     if (room_was_solved) cmusic_stop(comp_music, 600);
@@ -336,6 +385,8 @@ void do_level()
     load_level_solution();
     menu_option = MENU_NONE;
     game_ticks = 0;
+    key_cursor_reset();
+    ruko_clear_key_hits();
     ruko_reset_timer();
 
     do {
@@ -356,19 +407,8 @@ void do_level()
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        case MENU_UNDO:
-            current_player_stats()->undos++;
-            rec_undo();
-            empty_level_pools();
-            finished_level_count = 0;
-            move_was_made = 0;
-            break;
-        case MENU_REDO:
-            rec_redo();
-            if (eater) cpod_clear(eater);
-            finished_level_count = 0;
-            move_was_made = 0;
-            break;
+        case MENU_UNDO: level_undo(); break;
+        case MENU_REDO: level_redo(); break;
         case MENU_RESTART_YES:
             current_player_stats()->restarts++;
             rec_restart();
