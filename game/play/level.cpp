@@ -260,10 +260,10 @@ static bool key_held(int code)
 }
 
 // The Undo and Redo buttons' actions, which the keys share: undoing a solved room stops its
-// celebration.
-static void level_undo()
+// celebration. Only the button (and the mouse) count undos in the player's statistics.
+static void level_undo(bool counted = false)
 {
-    current_player_stats()->undos++;
+    if (counted) current_player_stats()->undos++;
     rec_undo();
     empty_level_pools();
     finished_level_count = 0;
@@ -407,7 +407,7 @@ void do_level()
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        case MENU_UNDO: level_undo(); break;
+        case MENU_UNDO: level_undo(true); break;
         case MENU_REDO: level_redo(); break;
         case MENU_RESTART_YES:
             current_player_stats()->restarts++;
