@@ -520,6 +520,8 @@ static void draw_title_balloons()
     }
 }
 
+static void draw_lit_windows(ruko_bitmap *page);
+
 void title_draw()
 {
     ruko_bitmap *page = ruko_back_page;
@@ -527,6 +529,7 @@ void title_draw()
     if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, 2)) ruko_blit(pic, page, 0, 0, 0, 0, 640, 480);
     else ruko_clear_bitmap(page);
     draw_shooting_stars();
+    draw_lit_windows(page);
     draw_flags();
     draw_logo();
     draw_options_header();
@@ -555,6 +558,52 @@ void title_draw()
     }
     ruko_blit_back_page();
     ruko_flip_screen();
+}
+
+// A window's light: its pane (wx..wx+1, wy..wy+4 at the window's position) in the colour, and
+// for a lit window warm light spilling onto the wall round it, brightest at the pane and
+// thinning out into a scatter. Drawn in the lower colours, which twilight does not dim.
+static void draw_window_light(ruko_bitmap *page, int room, int colour, bool glow)
+{
+    int wx = window_position[room][0], wy = window_position[room][1];
+    if (glow)
+        for (int y = wy - 5; y <= wy + 9; y++)
+            for (int x = wx - 5; x <= wx + 6; x++) {
+                int ddx = x < wx ? wx - x : (x > wx + 1 ? x - wx - 1 : 0);
+                int ddy = y < wy ? wy - y : (y > wy + 4 ? y - wy - 4 : 0);
+                int d = std::max(ddx, ddy) + std::min(ddx, ddy) / 2;
+                if (d == 0 || d > 5) continue;
+                bool even = ((x + y) & 1) == 0;
+                if (d == 1) ruko_putpixel(page, x, y, 97);
+                else if (d == 2) ruko_putpixel(page, x, y, even ? 98 : 99);
+                else if (d == 3) ruko_putpixel(page, x, y, even ? 99 : 100);
+                else if (d == 4 && even) ruko_putpixel(page, x, y, 100);
+                else if (d == 5 && even && ((x ^ y) & 2)) ruko_putpixel(page, x, y, 101);
+            }
+    ruko_rect(page, wx, wy, wx + 1, wy + 4, colour);
+}
+
+// The next room to play: an arrow bobbing over its window, in the window's cycling colour.
+static void draw_next_room_arrow(ruko_bitmap *page, int room, int colour)
+{
+    int wx = window_position[room][0], wy = window_position[room][1];
+    int bob = std::abs((game_ticks / 6) % 6 - 3);
+    int top = wy - 12 - bob;
+    for (int row = -1; row <= 4; row++)
+        for (int x = wx - 4; x <= wx + 5; x++) {
+            int half = 4 - row; // the arrow's half width on this row, tip at row 4
+            int off = x < wx ? wx - x : x - wx - 1;
+            if (row >= 0 && off < half) ruko_putpixel(page, x, top + row, colour);
+            else if (off <= half) ruko_putpixel(page, x, top + row, 31);
+        }
+}
+
+// The main menu shows the solved rooms' windows lit on the castle; the others stay dark.
+static void draw_lit_windows(ruko_bitmap *page)
+{
+    if (title_state == 1 && transition_t == 0) return; // the room windows draw themselves
+    for (int r = 0; r < 40; r++)
+        if (solved(r)) draw_window_light(page, r, 47, true);
 }
 
 // Colour of a window while the lighting sweep runs: dark until the sweep reaches its height.
@@ -597,7 +646,9 @@ void vhand_room_window(guie *e, int, int, int, int message)
         else colour = 242;
         if (r == next_room) colour = rainbow_col[(game_ticks / 8) % 8];
         colour = get_light_display_col(r, colour);
-        ruko_rect(e->bmp, cx - 1, cy - 2, cx, cy + 2, colour);
+        if (e->x < 0) break; // not placed: the room map is not shown
+        draw_window_light(e->bmp, r, colour, colour == 47 || r == next_room);
+        if (r == next_room && colour != 242) draw_next_room_arrow(e->bmp, r, colour);
         if (show_room_t > 0 && r == current_room)
             if (ruko_bitmap *marker = pod_bitmap(POD_TITLE, 19 + (game_ticks / 20) % 2))
                 ruko_draw_sprite(marker, e->bmp, 0, 0, e->x, e->y, marker->w, marker->h);

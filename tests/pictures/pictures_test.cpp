@@ -275,12 +275,13 @@ TEST(Pictures, TitlePictureCarriesWindowsAndDimsItsScenery)
         {175, 243}, {200, 243}, {220, 226}, {188, 195}, {188, 167}};
     ruko_bitmap *t = bmp(10, 2);
     ASSERT_NE(t, nullptr);
-    // The window panes are lit in colours that stay bright at twilight.
+    // The window panes are dark until the game lights them, in colours twilight does not dim.
     for (auto &w : windows)
         for (int y = w[1]; y <= w[1] + 4; ++y)
             for (int x = w[0]; x <= w[0] + 1; ++x) {
                 int v = px(t, x, y);
                 EXPECT_TRUE(v > 0 && v < 128) << "window at " << w[0] << "," << w[1];
+                EXPECT_NE(v, 47) << "a lit pane at " << w[0] << "," << w[1];
             }
     // Most of the scenery is in the upper half, so the room map's dimmed palette darkens it.
     int upper = 0;

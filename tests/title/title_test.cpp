@@ -370,6 +370,42 @@ TEST(Title, PlayersKeepTheirOwnSolutions)
     EXPECT_EQ(l2[5], a);
 }
 
+// Progress on the castle: on the main menu only the solved rooms' windows are lit, with warm
+// light round them; in the room map the lit windows glow too and an arrow in the cycling colour
+// bobs over the next room to play.
+TEST(Title, TheCastleShowsWhichRoomsAreSolved)
+{
+    std::map<int, std::string> five;
+    for (int r = 0; r < 5; r++) five[r] = stored_solution(r + 1);
+    std::string s = snap(TITLE + 60, "menu") + click(TITLE + 62, MENU_PLAY[0], MENU_PLAY[1]) +
+                    "+2 move 600 470\n" + snap(TITLE + SLIDE + 160, "map") +
+                    key(TITLE + SLIDE + 165, 27) + key(TITLE + 2 * SLIDE + 170, 27);
+    GameRun none = run_game("castle-none", s, {{"config.txt", SETTINGS}});
+    GameRun some =
+        run_game("castle-five", s, {{"config.txt", SETTINGS}, {"player1.txt", player_file(five)}});
+    ASSERT_EQ(none.status, 0);
+    ASSERT_EQ(some.status, 0);
+    Picture dark(none.shot("menu")), menu(some.shot("menu")), map(some.shot("map"));
+    ASSERT_TRUE(dark.bmp && menu.bmp && map.bmp);
+    auto glows = [](const Picture &p, int room) {
+        int wx = window_position[room][0], wy = window_position[room][1];
+        return p.at(wx - 1, wy + 2) == 97 && p.at(wx + 2, wy + 2) == 97;
+    };
+    for (int r = 0; r < 40; r++) {
+        EXPECT_NE(window_light(dark, r), 47) << "room " << r + 1 << " lit before it is solved";
+        EXPECT_FALSE(glows(dark, r)) << "room " << r + 1;
+        EXPECT_EQ(window_light(menu, r) == 47, r < 5) << "room " << r + 1 << " on the menu";
+        EXPECT_EQ(glows(menu, r), r < 5) << "room " << r + 1 << " on the menu";
+        if (r < 5) { EXPECT_TRUE(glows(map, r)) << "room " << r + 1 << " in the map"; }
+    }
+    // The arrow over room 6's window: cycling colours with a dark rim.
+    int wx = window_position[5][0], wy = window_position[5][1], arrow = 0;
+    for (int y = wy - 17; y < wy - 6; y++)
+        for (int x = wx - 4; x <= wx + 5; x++)
+            for (int c : {69, 45, 79, 127, 66, 64, 60, 68}) arrow += map.at(x, y) == c;
+    EXPECT_GE(arrow, 12);
+}
+
 TEST(Title, TheTopFlagShowsThePlayersCounters)
 {
     // moves, undos, restarts, seconds, eaten of the Easy set.

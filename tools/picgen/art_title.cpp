@@ -156,7 +156,8 @@ Pic title_picture(const Art &art)
     Canvas cv(640, 480);
     paint_title(art, cv);
     Pic p = to_scenery(cv, 0.18f);
-    // Windows: a dark frame with the pane where the room light falls (wx..wx+1, wy..wy+4).
+    // Windows: a dark frame with an unlit pane (wx..wx+1, wy..wy+4), a glint of sky at its top;
+    // the game lights the panes of solved rooms.
     int frame = nearest(art.ps->game, upper(art, "window frame", 3), scenery_colours());
     for (auto &w : kWindows) {
         for (int y = w[1] - 2; y <= w[1] + 6; ++y)
@@ -165,7 +166,7 @@ Pic title_picture(const Art &art)
                 if (!corner) p.set(x, y, frame);
             }
         for (int y = w[1]; y <= w[1] + 4; ++y)
-            for (int x = w[0]; x <= w[0] + 1; ++x) p.set(x, y, y == w[1] ? 106 : 47);
+            for (int x = w[0]; x <= w[0] + 1; ++x) p.set(x, y, y == w[1] ? 73 : 32);
     }
     // Flag poles' footings on the roof tips.
     for (auto &f : kFlags) p.set(f[0], f[1] + 5, frame);
