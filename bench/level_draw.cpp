@@ -15,10 +15,10 @@
 #include "game/play/frame.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 namespace {
 

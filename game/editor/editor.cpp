@@ -22,7 +22,8 @@
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
 #include "game/rules/roomtext.h"
-#include "game/rules/standins.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 
 int32_t maped_mode = 0, maped_mode2 = 0;
 int32_t quit_maped = 0;

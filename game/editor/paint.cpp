@@ -7,7 +7,7 @@
 #include "game/editor/editor.h"
 #include "game/play/board.h"
 #include "game/play/colours.h"
-#include "game/rules/standins.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 

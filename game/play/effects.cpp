@@ -8,10 +8,10 @@
 #include "game/play/level.h"
 #include "game/play/startup.h"
 #include "game/rules/eater.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/standins.h"
 
 cpod *sparkle = nullptr, *crumb = nullptr, *balloon = nullptr, *flag = nullptr;
 int32_t frame_pile = 0;
@@ -201,7 +201,7 @@ void blast_shake(int *dx, int *dy)
     *dy = p[1] * scale / 3;
 }
 
-void make_crumbs_explosion(int cx, int cy, int count, int sprite)
+void make_crumbs(int cx, int cy, int count, int sprite)
 {
     // The crumbs of an explosion come with its flash, debris and shake.
     if (sprite == 10) start_blast(cx, cy);

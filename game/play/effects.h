@@ -1,5 +1,5 @@
 // Game ticks of level play, and the sparkles, confetti, crumbs and balloons they move.
-// make_crumbs_explosion, which the rules call, is declared in game/rules/standins.h.
+// The crumbs the rules ask for (make_crumbs_explosion in game/rules/hooks.h) are made here.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +43,9 @@ int get_num_frames();
 void make_confetti(int x, int y);
 void make_confetti_explosion(int n);
 void make_magic_sparkle(int x, int y, int a, int b);
+// count crumbs from the cell (cx, cy) with the given sprite; sprite 10, a blast, also starts
+// its flash, debris and shake. Level play installs it as the rules' make_crumbs_explosion.
+void make_crumbs(int cx, int cy, int count, int sprite);
 void make_magic_sparkles();
 void make_balloon(int x, int y);
 void move_balloons();

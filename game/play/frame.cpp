@@ -16,8 +16,9 @@
 #include "game/play/startup.h"
 #include "game/play/title.h"
 #include "game/rules/eater.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 const int32_t rainbow_col[8] = {69, 45, 79, 127, 66, 64, 60, 68};
 

@@ -8,7 +8,6 @@
 #include "game/play/colours.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/standins.h"
 
 int32_t key_cursor_shown = 0, key_cursor_x = 0, key_cursor_y = 0;
 static int32_t key_holding = 0;

@@ -13,21 +13,18 @@
 #include "game/play/startup.h"
 #include "game/play/title.h"
 #include "game/rules/eater.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
-int32_t menu_option = MENU_NONE, menu_mode = 0;
-int32_t room_was_solved = 0, finished_level_count = 0;
-int32_t game_ticks = 0;
-int32_t show_message_count = 0;
-char message_string[256];
+int32_t menu_mode = 0;
+int32_t finished_level_count = 0;
 int32_t last_room = 0;
 int32_t showing_info = 0;
 int32_t modifier_key_down = 0;
-int32_t current_source = 1;
 int32_t show_room_t = 0;
 int32_t instructions_page = 0;
 int32_t solved_moves = 0, solved_best = 0;
@@ -134,7 +131,7 @@ static csound *sound_item(int n)
     return static_cast<csound *>(cpod_get_item(gfx_pod[POD_SOUNDS], n, CPOD_SOUND));
 }
 
-void play_sound(int n)
+static void level_play_sound(int n)
 {
     csound *s = sound_item(n);
     if (!s) return;
@@ -142,9 +139,19 @@ void play_sound(int n)
     ruko_play_sound(s);
 }
 
-void stop_sound(int n)
+static void level_stop_sound(int n)
 {
     if (csound *s = sound_item(n)) ruko_stop_sound(s);
+}
+
+void install_level_hooks()
+{
+    rules_hooks h;
+    h.play_sound = level_play_sound;
+    h.stop_sound = level_stop_sound;
+    h.make_crumbs_explosion = make_crumbs;
+    h.interface_string = [](int line) { return brix_text("INTERFACE", line); };
+    set_rules_hooks(h);
 }
 
 void take_tga_screen_shot()

@@ -1,6 +1,7 @@
 // Level play: the room's loop, its buttons and keys, the solved test and the saved solution.
 // The level state the rules share (menu_option, room_was_solved, game_ticks, the message,
-// current_source) and the sound and message calls are declared in game/rules/standins.h.
+// current_source) is declared in game/rules/level_state.h, the sound calls in
+// game/rules/hooks.h.
 #pragma once
 #include <cstdint>
 
@@ -89,6 +90,10 @@ extern int32_t solved_moves, solved_best;
 extern const char *set_name[3];
 
 void do_level();
+// Points the rules' calls out (sounds, crumbs, texts) at level play's own; pod_init does it.
+void install_level_hooks();
+// Shows a text on the message line for 300 ticks.
+void show_message(const char *text);
 void load_internal_puzzle(int room, int set);
 void level_init();
 void brix_generate_ingame_interface();

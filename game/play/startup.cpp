@@ -15,15 +15,14 @@
 #include "game/play/startup.h"
 #include "game/play/title.h"
 #include "game/play/title_community.h"
+#include "game/rules/level_state.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 cpod *gfx_pod[256];
 struct stable *stable = nullptr;
 int32_t language_code = LANG_CODE('e', 'n');
-int32_t current_set = 0, current_player = 0, current_room = 0;
 int32_t button_room[15];
 char loadsave_path[512];
 int32_t show_black_line = 1;
@@ -169,6 +168,7 @@ void pod_init()
     crumb = ruko_create_pea_pod(2048, sizeof(crumb_rec));
     balloon = ruko_create_pea_pod(128, sizeof(balloon_rec));
     flag = ruko_create_pea_pod(16, 64);
+    install_level_hooks();
     rules_init();
 }
 
@@ -340,8 +340,3 @@ void ruko_main_init() {}
 void ruko_main_update() {}
 void ruko_main_draw() {}
 void ruko_main_exit() {}
-
-const char *interface_string(int line)
-{
-    return brix_text("INTERFACE", line);
-}

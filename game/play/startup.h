@@ -1,15 +1,18 @@
 // The game's entry, start-up and shutdown, the data archive, the language and the game's
-// settings in config.txt. The settings shared with the rules (stable, current_set,
-// current_player, current_room) and interface_string are declared in game/rules/standins.h.
+// settings in config.txt. The settings shared with the rules (current_set, current_player,
+// current_room) are declared in game/rules/level_state.h.
 #pragma once
 #include <cstdint>
 
 struct cpod;
 struct cmusic;
 struct ruko_file;
+struct stable;
 
 // The data archive: everything the game draws, plays or reads is (pod, item) in it.
 extern cpod *gfx_pod[256];
+// The strings of the current language.
+extern struct stable *stable;
 
 // The pods of the archive.
 enum {

@@ -14,10 +14,11 @@
 #include "game/play/title.h"
 #include "game/play/title_community.h"
 #include "game/play/title_editor.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 int32_t title_state = 0, last_title_state = 0;
 int32_t transition_t = 0, transition_t_max = 80;

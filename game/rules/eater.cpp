@@ -3,9 +3,10 @@
 
 #include "engine/files/container.h"
 #include "engine/gfx/bitmap.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/standins.h"
 
 cpod *eater;
 int32_t last_eater_x = -20, last_eater_y = -20;

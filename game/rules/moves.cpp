@@ -8,10 +8,11 @@
 #include "engine/gfx/draw.h"
 #include "engine/gui/gui.h"
 #include "game/rules/eater.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 int32_t move_type;
 int32_t slide_ice;

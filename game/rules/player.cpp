@@ -9,9 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/core/system.h"
 #include "engine/files/file.h"
+#include "game/rules/level_state.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 
 char *player_solution[120];
 struct player_stats player_stats[5][3];

@@ -11,11 +11,11 @@
 #include "engine/files/file.h"
 #include "engine/gfx/bitmap.h"
 #include "game/rules/eater.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/roomtext.h"
-#include "game/rules/standins.h"
 
 struct rec rec;
 

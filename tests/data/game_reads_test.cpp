@@ -6,7 +6,6 @@
 #include "engine/files/pod.h"
 #include "engine/files/stable.h"
 #include "game/play/startup.h"
-#include "game/rules/standins.h"
 #include "tests/data/archive_util.h"
 
 TEST(GameReads, EveryLanguageAlsoWhenSwitchingBack)

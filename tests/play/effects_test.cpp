@@ -9,7 +9,8 @@
 #include "game/play/effects.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
-#include "game/rules/standins.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "tests/play/game_archive.h"
 
 using namespace play_test;

@@ -8,9 +8,9 @@
 #include "game/play/board.h"
 #include "game/play/colours.h"
 #include "game/play/startup.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
-#include "game/rules/standins.h"
 
 namespace play_test {
 

@@ -9,7 +9,7 @@
 #include "engine/ruko.h"
 #include "game/play/colours.h"
 #include "game/play/startup.h"
-#include "game/rules/standins.h"
+#include "game/rules/level_state.h"
 #include "tests/play/game_archive.h"
 #include "tests/play/game_run.h"
 

@@ -11,11 +11,12 @@
 #include "engine/ruko.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
+#include "game/rules/hooks.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/standins.h"
 #include "tests/play/game_archive.h"
 
 using namespace play_test;

@@ -8,12 +8,12 @@
 
 #include "engine/gui/gui.h"
 #include "game/rules/eater.h"
+#include "game/rules/level_state.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
 #include "game/rules/roomtext.h"
-#include "game/rules/standins.h"
 
 using Rows = std::vector<std::string>;
 
