@@ -366,16 +366,12 @@ void browser_generate_interface(int mode)
     add_button(340, 370, 80, mode == MAPED_LOAD ? MAPED_CMD_OPEN_NAME : MAPED_CMD_SAVE_NAME);
     add_button(120, 370, 200,
                mode == MAPED_LOAD ? MAPED_CMD_FROM_CLIPBOARD : MAPED_CMD_TO_CLIPBOARD);
-    char keep[256];
-    copy_text(keep, sizeof keep, loadsave_filename);
     text_field_index = ruko_gui_add_text_field(ruko_back_page, 170, 343, 345, 15, loadsave_filename,
                                                font(POD_FONT_EDITOR), 57);
     if (mode == MAPED_SAVE) {
         for (char *c = puzzle->filename; *c; c++)
             if (*c == '\\') *c = '/';
         set_name_field(last_part(puzzle->filename));
-    } else {
-        set_name_field(keep);
     }
 }
 

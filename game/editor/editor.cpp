@@ -162,6 +162,7 @@ void dialog_lines(char *a, char *b, int size)
         std::snprintf(b, size, "%s", line(37));
         break;
     case MAPED_MSG_NO_CLIPBOARD: std::snprintf(a, size, "%s", line(38)); break;
+    case MAPED_MSG_NOTHING_TO_EAT: std::snprintf(a, size, "%s", line(40)); break;
     default: break;
     }
 }
@@ -238,7 +239,10 @@ void check_solving()
     if (maped_mode != MAPED_SOLVING || solve_state() != SOLVE_DONE) return;
     last_solve = solve_take();
     maped_mode = MAPED_DIALOG;
-    if (last_solve.status == SOLVE_SOLVED) {
+    if (last_solve.status == SOLVE_SOLVED && last_solve.moves == 0) {
+        // No chocolate at all: nothing to prove.
+        maped_mode2 = MAPED_MSG_NOTHING_TO_EAT;
+    } else if (last_solve.status == SOLVE_SOLVED) {
         maped_mark_validated();
         maped_mode2 = MAPED_MSG_SOLVED;
     } else {

@@ -27,6 +27,7 @@ enum {
     MAPED_MSG_LIMITS = 9,
     MAPED_MSG_KEPT = 10,
     MAPED_MSG_NO_CLIPBOARD = 11,
+    MAPED_MSG_NOTHING_TO_EAT = 12,
 };
 
 // Command numbers of the editor's buttons and keys (action_item).
