@@ -443,28 +443,57 @@ void draw_shooting_stars()
         ruko_putpixel(page, x + i - 1, y - (i - 1), star_col[std::min(3, 4 * i / n)]);
 }
 
+// Set by draw_flags while the top flag is held: the frame ends with the totals over everything.
+static bool totals_held = false;
+
+// The player's totals for the set on a panel of its own beside the top flag: a heading, the
+// counters as aligned columns (names on the left, figures on the right) and the set's progress,
+// rooms solved of 40, as a bar of one cell per room.
 static void draw_statistics(int set)
 {
     ruko_bitmap *page = ruko_back_page;
+    const int px = 206, py = 8;
+    if (ruko_bitmap *panel = pod_bitmap(POD_TITLE, 42)) {
+        ruko_draw_sprite_shadow(panel, page, 0, 0, px - 5, py + 5, panel->w, panel->h, dark_col);
+        ruko_draw_sprite(panel, page, 0, 0, px, py, panel->w, panel->h);
+    }
     char text[512];
     std::snprintf(text, sizeof text, "%s %s (%s)", brix_text("PLAYER_NAME", current_player),
                   brix_text("PLAYER_TOTALS", 0), brix_text("PUZZLE_SET", set));
-    ruko_draw_text(page, text, font(POD_FONT), 20, 20);
+    ruko_draw_text_phat(page, text, font(POD_FONT), px + 130, py + 10, RUKO_TEXT_CENTRE, 103, 106);
     const struct player_stats &s = player_stats[std::clamp(current_player, 0, 4)][set];
-    const int values[4] = {s.eaten, s.moves_made, s.undos, s.restarts};
-    for (int i = 0; i < 4; i++) {
-        std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", i + 1), values[i]);
-        ruko_draw_text(page, text, font(POD_FONT), 20, 40 + 10 * i);
+    char values[6][64];
+    const int counts[4] = {s.eaten, s.moves_made, s.undos, s.restarts};
+    for (int i = 0; i < 4; i++) std::snprintf(values[i], sizeof values[i], "%d", counts[i]);
+    std::snprintf(values[4], sizeof values[4], "%d:%02d:%02d", s.seconds / 3600,
+                  s.seconds / 60 % 60, s.seconds % 60);
+    std::snprintf(values[5], sizeof values[5], "%d", get_total_score());
+    for (int i = 0; i < 6; i++) {
+        int y = py + 36 + 13 * i;
+        ruko_draw_text_ex(page, brix_text("PLAYER_TOTALS", i + 1), font(POD_FONT), px + 20, y,
+                          RUKO_TEXT_COLOUR, 44);
+        ruko_draw_text_ex(page, values[i], font(POD_FONT), px + 240, y,
+                          RUKO_TEXT_COLOUR | RUKO_TEXT_RIGHT, 15);
     }
-    std::snprintf(text, sizeof text, "%s: %d:%02d:%02d", brix_text("PLAYER_TOTALS", 5),
-                  s.seconds / 3600, s.seconds / 60 % 60, s.seconds % 60);
-    ruko_draw_text(page, text, font(POD_FONT), 20, 80);
-    std::snprintf(text, sizeof text, "%s: %d", brix_text("PLAYER_TOTALS", 6), get_total_score());
-    ruko_draw_text(page, text, font(POD_FONT), 20, 90);
+    int solved_count = 0;
+    for (int r = 0; r < 40; r++) solved_count += player_solution[set * 40 + r] != nullptr;
+    std::snprintf(text, sizeof text, brix_text("PLAYER_TOTALS", 7), solved_count, 40);
+    ruko_draw_text_ex(page, text, font(POD_FONT), px + 130, py + 116,
+                      RUKO_TEXT_COLOUR | RUKO_TEXT_CENTRE, 106);
+    // The bar: a cell per room, lit gold when solved, sunk dark when not.
+    int bx = px + 30, by = py + 131;
+    ruko_rectfill(page, bx - 2, by - 2, bx + 201, by + 9, 31);
+    for (int r = 0; r < 40; r++) {
+        int x = bx + 5 * r;
+        bool lit = player_solution[set * 40 + r] != nullptr;
+        ruko_rectfill(page, x, by, x + 3, by + 7, lit ? 47 : 32);
+        ruko_hline(page, x, x + 3, by, lit ? 15 : 73);
+    }
 }
 
 void draw_flags()
 {
+    totals_held = false;
     if (!flag) return;
     int mx = 0, my = 0, b = 0;
     ruko_get_mouse(&mx, &my, &b);
@@ -477,7 +506,7 @@ void draw_flags()
         if (over_top) item = 50 + frame;
         if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, item))
             ruko_draw_sprite_h(pic, ruko_back_page, 0, 0, f->x - 12, f->y - 15, pic->w, pic->h);
-        if (over_top && b != 0) draw_statistics(std::clamp(current_set, 0, 2));
+        if (over_top && b != 0) totals_held = true;
     }
 }
 
@@ -544,6 +573,7 @@ void title_draw()
     draw_title_balloons();
     if (ruko_bitmap *hedge = pod_bitmap(POD_TITLE, 3))
         ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
+    if (totals_held) draw_statistics(std::clamp(current_set, 0, 2));
     if (showing_info == 1) draw_instructions(page);
     ruko_draw_mouse_cursor(page);
 

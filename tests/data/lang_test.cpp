@@ -83,6 +83,7 @@ const std::vector<lookup> &lookups()
         {"PUZZLE_SET", 0, 2, {}},
         {"PLAYER_NAME", 0, 4, {}},
         {"PLAYER_TOTALS", 0, 6, {}},
+        {"PLAYER_TOTALS", 7, 7, {"d", "d"}},
         {"INSTRUCTIONS_1", 0, 0, {}},
         {"INSTRUCTIONS_2", 0, 0, {}},
         {"INSTRUCTIONS_3", 0, 0, {}},
@@ -223,7 +224,9 @@ TEST(LanguageTables, TextsFitWhereTheyAreDrawn)
         {"INTERFACE", 18, 18, 100, 156, 40, 0},
         {"INTERFACE", 21, 22, 100, 184, 9999, 0}, // the solved banner's field
         {"INTERFACE", 23, 24, 100, 184, 9999, 0},
-        {"PUZZLE_SET", 0, 2, 100, 116, 0, 0}, // between the arrow buttons, no second font
+        {"PUZZLE_SET", 0, 2, 100, 116, 0, 0},      // between the arrow buttons, no second font
+        {"PLAYER_TOTALS", 1, 6, 100, 150, 0, 0},   // the totals panel: names left of the figures
+        {"PLAYER_TOTALS", 7, 7, 100, 230, 40, 40}, // its progress line
         {"PLAYER_NAME", 0, 4, 100, 116, 0, 0},
         {"INSTRUCTIONS_EXTRA", 0, 0, 101, 96, 7, 7},  // page counter between the arrows
         {"INSTRUCTIONS_EXTRA", 1, 8, 101, 140, 0, 0}, // side column

@@ -13,6 +13,7 @@
 #include "game/play/instructions.h"
 #include "game/play/startup.h"
 #include "game/play/title.h"
+#include "game/rules/recording.h"
 #include "tests/play/game_run.h"
 
 namespace fs = std::filesystem;
@@ -406,35 +407,49 @@ TEST(Title, TheCastleShowsWhichRoomsAreSolved)
     EXPECT_GE(arrow, 12);
 }
 
+// Holding the top flag shows the player's totals on a panel beside it: the heading, the
+// counters' names on the left and their figures right-aligned in one column, and the set's
+// rooms solved of 40 in words and as a bar of a cell per room.
 TEST(Title, TheTopFlagShowsThePlayersCounters)
 {
-    // moves, undos, restarts, seconds, eaten of the Easy set.
+    // moves, undos, restarts, seconds, eaten of the Easy set; rooms 1, 2 and 7 solved.
+    std::map<int, std::string> solved = {
+        {0, stored_solution(1)}, {1, stored_solution(2)}, {6, stored_solution(7)}};
     std::map<std::string, std::string> files = {
-        {"config.txt", SETTINGS}, {"player1.txt", player_file({}, "11 22 33 3725 44 ")}};
+        {"config.txt", SETTINGS}, {"player1.txt", player_file(solved, "11 22 33 3725 44 ")}};
     std::string s = std::to_string(TITLE) + " move 186 92\n" + std::to_string(TITLE + 2) +
                     " down\n" + snap(TITLE + 10, "flag") + std::to_string(TITLE + 12) + " up\n" +
-                    key(TITLE + 15, 27);
+                    snap(TITLE + 20, "letgo") + key(TITLE + 25, 27);
     GameRun r = run_game("flag", s, files);
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.frames, FAR);
-    Picture flag(r.shot("flag"));
-    ASSERT_TRUE(flag.bmp);
-    struct Line {
-        int y;
-        std::string text;
-    };
+    Picture flag(r.shot("flag")), let_go(r.shot("letgo"));
+    ASSERT_TRUE(flag.bmp && let_go.bmp);
+    const int px = 206, py = 8; // the panel's top left
+    // The panel is there while the flag is held, and gone after.
+    EXPECT_GT(changed(flag, let_go, px, py, px + 260, py + 158), 0.5);
     auto label = [](int line) { return archive().text(0, "PLAYER_TOTALS", line); };
-    const Line lines[] = {
-        {40, label(1) + ": 44"}, {50, label(2) + ": 11"},      {60, label(3) + ": 22"},
-        {70, label(4) + ": 33"}, {80, label(5) + ": 1:02:05"}, {90, label(6) + ": 0"},
-    };
-    for (const Line &l : lines) {
-        int drawn = 0;
-        int miss = missing(flag, drawn, [&](ruko_bitmap *page) {
-            ruko_draw_text(page, l.text.c_str(), archive().pods[POD_FONT], 20, l.y);
-        });
-        EXPECT_EQ(miss, 0) << l.text;
+    const std::string figures[6] = {"44", "11", "22", "33", "1:02:05", std::to_string(3)};
+    int score = 0;
+    for (int room : {1, 2, 7}) score += rec_count_moves(stored_solution(room).c_str());
+    for (int i = 0; i < 6; i++) {
+        int y = py + 36 + 13 * i;
+        std::string figure = i == 5 ? std::to_string(score) : figures[i];
+        EXPECT_EQ(missing_text(flag, label(i + 1), POD_FONT, px + 20, y, RUKO_TEXT_COLOUR, 44), 0)
+            << label(i + 1);
+        EXPECT_EQ(missing_text(flag, figure, POD_FONT, px + 240, y,
+                               RUKO_TEXT_COLOUR | RUKO_TEXT_RIGHT, 15),
+                  0)
+            << figure;
     }
+    char progress[128];
+    std::snprintf(progress, sizeof progress, label(7).c_str(), 3, 40);
+    EXPECT_EQ(missing_text(flag, progress, POD_FONT, px + 130, py + 116,
+                           RUKO_TEXT_COLOUR | RUKO_TEXT_CENTRE, 106),
+              0);
+    for (int room = 0; room < 40; room++)
+        EXPECT_EQ(flag.at(px + 30 + 5 * room + 1, py + 135) == 47, solved.count(room) == 1)
+            << "room " << room + 1 << " in the bar";
 }
 
 TEST(Title, InstructionPages)

@@ -205,6 +205,40 @@ Pic flag(const Art &art, int frame, bool highlight)
     return p;
 }
 
+// The panel of the player's totals (held on the top flag), 260 x 158: the side panel's carved
+// wood with a stone plaque for the heading (10..250, 6..24) and a sunk stone field for the
+// rows and the set's progress bar (10..250, 30..150).
+Pic totals_panel(const Art &art)
+{
+    const int W = 260, H = 158;
+    Canvas cv(W, H);
+    const Art *a = &art;
+    Sdf frame = box(0, 0, W, H, 5);
+    cv.fill(frame, [a, frame](float x, float y) {
+        int plank = int(y) / 20;
+        float v = noise(x / 30, y / 3 + plank * 5, 341);
+        Rgb c = upper(*a, "panel wood", std::clamp(int(3 + v * 1.6f), 0, 8));
+        return scale(c, bevel_light(frame, x, y, 3, 0.5f));
+    });
+    auto inset = [&](float x0, float y0, float x1, float y1, int base) {
+        Sdf in = box(x0, y0, x1, y1, 2);
+        cv.fill(in, [&, in, base](float x, float y) {
+            float l = 2.f - bevel_light(in, x, y, 3, 0.4f);
+            return scale(upper(*a, "panel stone", base),
+                         l * (0.96f + 0.08f * noise(x / 7, y / 7, 343)));
+        });
+    };
+    inset(10, 6, 250, 24, 4);
+    inset(10, 30, 250, 150, 6);
+    for (int x : {5, 254})
+        for (int y : {5, 152})
+            cv.fill(circle(x + 0.5f, y + 0.5f, 2.0f), [a, x, y](float px, float py) {
+                return upper(*a, "panel stone", px - x + (y - py) > 0 ? 1 : 4);
+            });
+    cv.outline(col(31), 1);
+    return quantize(cv, current_palette(), scenery_colours());
+}
+
 Pic side_panel(const Art &art)
 {
     const int W = 160, H = 480;
@@ -408,6 +442,7 @@ void make_title(Art &art)
         cv.outline(col(31), 1);
         p10.items[48 + d] = to_board(cv);
     }
+    p10.items[42] = totals_panel(art);
 }
 
 } // namespace picgen
