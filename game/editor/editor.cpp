@@ -11,7 +11,7 @@
 #include "engine/ruko.h"
 #include "game/editor/browser.h"
 #include "game/editor/paint.h"
-#include "game/editor/solve.h"
+#include "game/editor/solve_task.h"
 #include "game/solver/solver.h"
 #include "game/editor/thumbnails.h"
 #include "game/play/colours.h"
@@ -50,7 +50,7 @@ struct puzzle *kept_room;
 ruko_bitmap *snapshot;
 bool snapshot_taken = false;
 // The solver's last answer, for the dialog, watching and keeping it.
-solve_outcome last_solve;
+solve_task_result last_solve;
 std::vector<std::string> watch_entries;
 int watch_step = 0, watch_timer = 0;
 int frame_counter = 0;
@@ -228,26 +228,26 @@ void start_solving()
 {
     close_text_field(true);
     draw_board_picture();
-    solve_limits limits;
-    if (!solve_start(puzzle, limits)) return;
+    solve_task_limits limits;
+    if (!solve_task_start(puzzle, limits)) return;
     maped_mode = MAPED_SOLVING;
     maped_mode2 = 0;
 }
 
 void check_solving()
 {
-    if (maped_mode != MAPED_SOLVING || solve_state() != SOLVE_DONE) return;
-    last_solve = solve_take();
+    if (maped_mode != MAPED_SOLVING || solve_task_state() != SOLVE_TASK_DONE) return;
+    last_solve = solve_task_take();
     maped_mode = MAPED_DIALOG;
-    if (last_solve.status == SOLVE_SOLVED && last_solve.moves == 0) {
+    if (last_solve.status == SOLVE_TASK_SOLVED && last_solve.moves == 0) {
         // No chocolate at all: nothing to prove.
         maped_mode2 = MAPED_MSG_NOTHING_TO_EAT;
-    } else if (last_solve.status == SOLVE_SOLVED) {
+    } else if (last_solve.status == SOLVE_TASK_SOLVED) {
         maped_mark_validated();
         maped_mode2 = MAPED_MSG_SOLVED;
     } else {
         maped_mode2 =
-            last_solve.status == SOLVE_UNSOLVABLE ? MAPED_MSG_UNSOLVABLE : MAPED_MSG_LIMITS;
+            last_solve.status == SOLVE_TASK_UNSOLVABLE ? MAPED_MSG_UNSOLVABLE : MAPED_MSG_LIMITS;
     }
 }
 
@@ -289,7 +289,7 @@ void quick_save()
 
 void exit_hook()
 {
-    solve_cancel();
+    solve_task_cancel();
     if (saved_exit_func) saved_exit_func();
 }
 
@@ -356,7 +356,7 @@ void maped_init()
 
 void maped_exit()
 {
-    solve_cancel();
+    solve_task_cancel();
     if (maped_mode == MAPED_WATCH) stop_watching();
     ruko_gui_clear();
     thumbnails_destroy();
@@ -534,7 +534,7 @@ void process_action_item()
     }
     case MAPED_CMD_SOLVE: start_solving(); break;
     case MAPED_CMD_STOP_SOLVE:
-        solve_cancel();
+        solve_task_cancel();
         maped_mode = maped_mode2 = 0;
         break;
     case MAPED_CMD_WATCH: start_watching(); break;

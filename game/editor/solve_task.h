@@ -7,17 +7,22 @@
 
 struct puzzle;
 
-enum { SOLVE_IDLE = 0, SOLVE_RUNNING = 1, SOLVE_DONE = 2 };
-enum { SOLVE_SOLVED = 0, SOLVE_UNSOLVABLE = 1, SOLVE_LIMITS = 2, SOLVE_CANCELLED = 3 };
+enum { SOLVE_TASK_IDLE = 0, SOLVE_TASK_RUNNING = 1, SOLVE_TASK_DONE = 2 };
+enum {
+    SOLVE_TASK_SOLVED = 0,
+    SOLVE_TASK_UNSOLVABLE = 1,
+    SOLVE_TASK_LIMITS = 2,
+    SOLVE_TASK_CANCELLED = 3,
+};
 
-struct solve_limits {
+struct solve_task_limits {
     double seconds = 30.0;
     int64_t megabytes = 512;
     int64_t states = 2000000;
 };
 
-struct solve_outcome {
-    int status = SOLVE_LIMITS;
+struct solve_task_result {
+    int status = SOLVE_TASK_LIMITS;
     int moves = 0;
     int64_t states = 0;
     double seconds = 0;
@@ -25,12 +30,12 @@ struct solve_outcome {
 };
 
 // Starts a run on a copy of the room; false when one is already going.
-bool solve_start(const struct puzzle *room, const solve_limits &limits);
-// SOLVE_IDLE, SOLVE_RUNNING or SOLVE_DONE (the result waits to be taken).
-int solve_state();
+bool solve_task_start(const struct puzzle *room, const solve_task_limits &limits);
+// SOLVE_TASK_IDLE, SOLVE_TASK_RUNNING or SOLVE_TASK_DONE (the result waits to be taken).
+int solve_task_state();
 // States looked at so far (0 when the solver does not tell).
-int64_t solve_progress();
+int64_t solve_task_progress();
 // Asks the run to stop and waits for its thread; the result is dropped.
-void solve_cancel();
-// After SOLVE_DONE: joins the thread and hands over the result (the state becomes idle).
-solve_outcome solve_take();
+void solve_task_cancel();
+// After SOLVE_TASK_DONE: joins the thread and hands over the result (the state becomes idle).
+solve_task_result solve_task_take();

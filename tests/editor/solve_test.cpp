@@ -1,0 +1,187 @@
+// The Solve button: the solver on a background thread, its answers, its bounds and Cancel, and
+// what the editor does with a solution (validated, watched, kept beside the room).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/ruko.h"
+#include "game/editor/editor.h"
+#include "game/editor/solve_task.h"
+#include "game/rules/puzzle.h"
+#include "game/rules/recording.h"
+#include "game/solver/solver.h"
+#include "tests/editor/editor_support.h"
+
+using namespace editor_test;
+
+namespace {
+
+class Solve : public EditorFixture {};
+
+// Lays rows of room characters into the room ('#' wall, 'w' animal, 'W' its chocolate, ...).
+void lay(std::initializer_list<const char *> rows)
+{
+    clear_layers();
+    int y = 0;
+    for (const char *row : rows) {
+        for (int x = 0; row[x] && x < 15; x++) {
+            int code = ascii_to_code(row[x]);
+            layer_put(puzzle, 0, x, y, code < 0 ? 0 : code);
+            if (code >= CODE_BLOCK) layer_put(puzzle, 1, x, y, 1 + x + 15 * y);
+        }
+        y++;
+    }
+    for (; y < 15; y++)
+        for (int x = 0; x < 15; x++) layer_put(puzzle, 0, x, y, CODE_WALL);
+}
+
+// Waits for the run to end; the bound only keeps a broken run from hanging the tests.
+bool wait_done(int seconds = 120)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (solve_task_state() == SOLVE_TASK_RUNNING) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+const std::initializer_list<const char *> kTiny = {
+    "###############",
+    "#w...WW.......#",
+    "###############",
+};
+const std::initializer_list<const char *> kWalledOff = {
+    "###############",
+    "#w....#.....W.#",
+    "###############",
+};
+// Open floor with many pieces: far more rooms than a small bound allows.
+const std::initializer_list<const char *> kOpen = {
+    "...............", "..w.....f......", "...............", "..0..0..0..0...", "...............",
+    "......W..F.....", "...............", "..0..0..0..0...", "...............", "...............",
+    "...............", "...............", "...............", "...............", "...............",
+};
+
+} // namespace
+
+TEST_F(Solve, AnswersForSolvableUnsolvableAndTooLargeRooms)
+{
+    struct Case {
+        const char *what;
+        std::initializer_list<const char *> rows;
+        int64_t states;
+        int status;
+        int moves;
+    };
+    const Case cases[] = {
+        {"tiny", kTiny, 100000, SOLVE_TASK_SOLVED, 1},
+        {"walled off", kWalledOff, 100000, SOLVE_TASK_UNSOLVABLE, 0},
+        {"over its bound", kOpen, 2000, SOLVE_TASK_LIMITS, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lay(c.rows);
+        solve_task_limits limits;
+        limits.states = c.states;
+        ASSERT_TRUE(solve_task_start(puzzle, limits));
+        EXPECT_FALSE(solve_task_start(puzzle, limits)) << "one run at a time";
+        ASSERT_TRUE(wait_done());
+        solve_task_result r = solve_task_take();
+        EXPECT_EQ(solve_task_state(), SOLVE_TASK_IDLE);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.moves, c.moves);
+        if (c.status == SOLVE_TASK_SOLVED) {
+            // The answer replays by the rules to a room without chocolate.
+            struct puzzle *start = create_puzzle(PUZZLE_SIZE, PUZZLE_SIZE);
+            copy_puzzle(start, puzzle);
+            EXPECT_EQ(replay_entries(start, r.recording), c.moves);
+            EXPECT_EQ(room_is_solved(), 1);
+            copy_puzzle(puzzle, start);
+            destroy_puzzle(start);
+        }
+    }
+}
+
+TEST_F(Solve, TheButtonValidatesWatchesAndKeepsTheSolution)
+{
+    fs::path dir = folder("proved");
+    lay(kTiny);
+    std::snprintf(puzzle->filename, sizeof puzzle->filename, "%s", (dir / "tiny.txt").c_str());
+    puzzle->validated = 0;
+    unsaved_changes_exist = 0;
+    maped_mode = MAPED_EDIT;
+    maped_generate_interface();
+    action_item = MAPED_CMD_SOLVE;
+    maped_frame_after_events();
+    EXPECT_EQ(maped_mode, MAPED_SOLVING);
+    // Keys that would change the room do nothing while the solver has it.
+    type_key('u');
+    maped_frame_after_events();
+    EXPECT_EQ(layer_get(puzzle, 0, 1, 1), CODE_ANIMAL_W);
+    ASSERT_TRUE(wait_done());
+    maped_frame_after_events();
+    ASSERT_EQ(maped_mode, MAPED_DIALOG);
+    EXPECT_EQ(maped_mode2, MAPED_MSG_SOLVED);
+    EXPECT_EQ(puzzle->validated, 1);
+    EXPECT_EQ(unsaved_changes_exist, 1) << "the validation value is not in the file yet";
+
+    // Watching plays the solution on the board and gives the room back afterwards.
+    action_item = MAPED_CMD_WATCH;
+    maped_frame_after_events();
+    EXPECT_EQ(maped_mode, MAPED_WATCH);
+    for (int f = 0; f < 60; f++) maped_frame_after_events();
+    EXPECT_EQ(room_is_solved(), 1) << "the one move has been played";
+    type_key(27);
+    maped_frame_after_events();
+    EXPECT_EQ(maped_mode, MAPED_EDIT);
+    EXPECT_EQ(layer_get(puzzle, 0, 5, 1), CODE_CHOC_W);
+    EXPECT_EQ(puzzle->validated, 1);
+
+    // Kept: the solution file beside the room, which level play reads as its best.
+    maped_mode = MAPED_DIALOG;
+    maped_mode2 = MAPED_MSG_SOLVED;
+    action_item = MAPED_CMD_KEEP_SOLUTION;
+    maped_frame_after_events();
+    EXPECT_EQ(maped_mode2, MAPED_MSG_KEPT);
+    std::string kept = read(dir / "tiny.txt_solution.txt");
+    EXPECT_NE(kept.find("Quillmoor Recording"), std::string::npos);
+    EXPECT_NE(kept.find("Moves: 1 "), std::string::npos);
+    current_source = 2;
+    EXPECT_EQ(rec_load((dir / "tiny.txt_solution.txt").c_str()), 0) << "a recording of this room";
+    current_source = 1;
+}
+
+TEST_F(Solve, UnsolvableAndUndecidedRoomsAreNotValidated)
+{
+    struct Case {
+        const char *what;
+        std::initializer_list<const char *> rows;
+        int message;
+    };
+    const Case cases[] = {
+        {"walled off", kWalledOff, MAPED_MSG_UNSOLVABLE},
+        {"nothing to eat",
+         {"###############", "#w............#", "###############"},
+         MAPED_MSG_NOTHING_TO_EAT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lay(c.rows);
+        puzzle->validated = 0;
+        maped_mode = MAPED_EDIT;
+        maped_generate_interface();
+        action_item = MAPED_CMD_SOLVE;
+        maped_frame_after_events();
+        ASSERT_TRUE(wait_done());
+        maped_frame_after_events();
+        EXPECT_EQ(maped_mode, MAPED_DIALOG);
+        EXPECT_EQ(maped_mode2, c.message);
+        EXPECT_EQ(puzzle->validated, 0);
+        action_item = MAPED_CMD_OK;
+        maped_frame_after_events();
+        EXPECT_EQ(maped_mode, MAPED_EDIT);
+    }
+}
