@@ -175,6 +175,30 @@ TEST(Archive, FontsHave256GlyphsOfOneHeight)
         }
 }
 
+// The small font's W: two outer strokes on every row of its ink, the middle stroke rising from
+// the baseline, and the two halves mirror images (its hinted glyph was wider than the cell and
+// came out cut and malformed).
+TEST(Archive, TheSmallFontsWIsWhole)
+{
+    cpod **set = built_archive();
+    ASSERT_NE(set, nullptr);
+    auto *w = static_cast<ruko_bitmap *>(cpod_get_item(set[101], 'W', CPOD_BITMAP));
+    ASSERT_NE(w, nullptr);
+    int rows = 0;
+    for (int y = 0; y < w->h; ++y) {
+        bool any = false;
+        for (int x = 0; x < w->w; ++x) {
+            any |= w->line[y][x] != 0;
+            EXPECT_EQ(w->line[y][x] != 0, w->line[y][w->w - 1 - x] != 0) << "row " << y;
+        }
+        if (!any) continue;
+        rows++;
+        EXPECT_NE(w->line[y][0], 0) << "row " << y;
+        EXPECT_NE(w->line[y][w->w - 1], 0) << "row " << y;
+    }
+    EXPECT_GE(rows, 6);
+}
+
 TEST(Archive, LanguageItemsAreTheConvertedSources)
 {
     cpod **set = built_archive();

@@ -158,6 +158,9 @@ TEST(LanguageTables, AllLanguagesHaveTheSameKeysAndLineCounts)
     }
 }
 
+// Pixels a button's label keeps clear of the button's rim and of the volume pips.
+constexpr int kMargin = 4;
+
 TEST(LanguageTables, LabelsFitTheirButtons)
 {
     struct button {
@@ -173,17 +176,29 @@ TEST(LanguageTables, LabelsFitTheirButtons)
             bool ok = text_width(100, label) <= width - 4 || text_width(101, label) <= width - 4;
             EXPECT_TRUE(ok) << languages[l] << " " << what << " \"" << label
                             << "\" is too wide for " << width;
-            return text_width(100, label) <= width - 4 ? 100 : 101;
+            int font = text_width(100, label) <= width - 4 ? 100 : 101;
+            // Centred, with its outline, it keeps kMargin clear of the rim on both sides.
+            EXPECT_LE(text_width(font, trim_right(label)) + 2, width - 2 * kMargin)
+                << languages[l] << " " << what << " \"" << label << "\" fills its button";
+            return font;
         };
         for (const button &b : buttons) {
             const std::string *label = line_of(tables(l), "BUTTON_NAME", b.command);
             ASSERT_NE(label, nullptr);
             int font = fits(*label, b.width, "button " + std::to_string(b.command));
             int whole = text_width(font, *label), visible = text_width(font, trim_right(*label));
-            int left = 60 - whole / 2;
+            int left = b.width / 2 - whole / 2;
+            // The label's outline reaches a pixel beyond its glyphs; it keeps clear of the
+            // button's rim by kMargin on both sides, so it neither touches nor fills the button.
+            EXPECT_GE(left - 1, kMargin) << languages[l] << " label " << b.command << " \""
+                                         << *label << "\" touches the left of its button";
+            EXPECT_LE(left + visible + 1, b.width - kMargin)
+                << languages[l] << " label " << b.command << " \"" << *label
+                << "\" touches the right of its button";
             if (b.command == 10 || b.command == 11) { // the volume pips start at x + 70
-                EXPECT_LE(left + visible, 68)
-                    << languages[l] << " label " << b.command << " runs under the pips";
+                EXPECT_LE(left + visible + 1, 70 - kMargin)
+                    << languages[l] << " label " << b.command << " \"" << *label
+                    << "\" touches the pips";
             }
             if (b.command >= 34 &&
                 b.command <= 37) { // the language marker covers the left 20 pixels

@@ -86,6 +86,27 @@ Pic mirrored(const Pic &s)
     return p;
 }
 
+// A computer mouse, its left button lit: the hand's part in picking pieces up (a picture of the
+// pointer itself would read as a second pointer on the page).
+Pic mouse_icon()
+{
+    Canvas cv(24, 32);
+    Sdf body = box(3, 7, 21, 31, 8);
+    Sdf left = intersect(body, box(0, 0, 11.5f, 17));
+    Sdf cord = capsule(12, 7.5f, 12, 3, 0.7f);
+    Sdf cord2 = capsule(12, 3, 17, 1, 0.7f);
+    cv.fill(unite(cord, cord2), col(31));
+    cv.fill(body, [&](float x, float y) {
+        Rgb c = scale(ramp("grey", 0), bevel_light(body, x, y, 3, 0.35f));
+        if (left(x, y) < 0) c = scale(col(47), bevel_light(left, x, y, 2, 0.4f));
+        if (std::fabs(x - 12) < 0.6f && y < 17) c = ramp("grey", 5);
+        if (std::fabs(y - 17) < 0.6f) c = ramp("grey", 5);
+        return c;
+    });
+    cv.outline(col(31), 1);
+    return to_board(cv);
+}
+
 Pic piece(const Art &art, const std::string &tok)
 {
     BoardPieces &bp = board_pieces();
@@ -123,6 +144,7 @@ Pic piece(const Art &art, const std::string &tok)
         return icon_arrow(d == "left" ? 0 : d == "right" ? 1 : d == "up" ? 2 : 3);
     }
     if (name == "pointer") return art.pods.at(1).items.at(2);
+    if (name == "mouse") return mouse_icon();
     if (name == "window") return window_icon(arg() == "lit");
     if (name == "star") return art.pods.at(5).items.at(51);
     if (name == "balloon") return art.pods.at(9).items.at(12);

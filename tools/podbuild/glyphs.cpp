@@ -90,6 +90,28 @@ ink load_ink(FT_Face face, int code)
     return g;
 }
 
+// Capitals drawn by hand for the fixed-width font, where the hinter's glyph is wider than the
+// cell and comes out malformed once cut to it (DejaVu Sans Mono's W at 10 pixels).
+struct hand_glyph {
+    int code;
+    const char *rows[7]; // 5 columns each, '#' inked, from the cap height down to the baseline
+};
+const hand_glyph kHandGlyphs[] = {
+    {'W', {"#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+};
+
+// Replaces a glyph by its hand-drawn form, standing on the baseline at the height of 'H'.
+void use_hand_glyph(ink &g, const hand_glyph &h, const ink &cap)
+{
+    g.left = 1;
+    g.top = cap.top;
+    g.w = 5;
+    g.h = 7;
+    g.bits.assign(35, 0);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) g.bits[static_cast<size_t>(y) * 5 + x] = h.rows[y][x] == '#';
+}
+
 } // namespace
 
 bool render_font(const font_source &src, const std::string &font_dir,
@@ -133,6 +155,9 @@ bool render_font(const font_source &src, const std::string &font_dir,
     }
     for (int c = 0; c < 256; ++c)
         if (glyphs[c].present) widest = std::max(widest, glyphs[c].advance - 1);
+    if (src.mono && glyphs['H'].present && glyphs['H'].h == 7 && widest == 5)
+        for (const hand_glyph &h : kHandGlyphs)
+            if (glyphs[h.code].w > widest) use_hand_glyph(glyphs[h.code], h, glyphs['H']);
     int height = ascent + descent;
 
     int space_w = std::max(1, glyphs[' '].advance - 1);
