@@ -10,6 +10,7 @@
 #include "game/play/colours.h"
 #include "game/play/effects.h"
 #include "game/play/frame.h"
+#include "game/play/hint.h"
 #include "game/play/keyplay.h"
 #include "game/play/instructions.h"
 #include "game/play/level.h"
@@ -242,6 +243,7 @@ void draw_frame()
         ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(POD_FONT), 560, 160);
 
     ruko_gui_broadcast(GUI_DRAW, 0);
+    draw_hint(page);
 
     if (menu_mode != 1) {
         char text[256];
@@ -306,6 +308,7 @@ void vhand_button(guie *e, int, int, int, int message)
         char label[256] = "?";
         if (n >= 0 && n <= MENU_LAST_NAMED)
             std::snprintf(label, sizeof label, "%s", brix_text("BUTTON_NAME", n));
+        if (n == MENU_HINT) std::snprintf(label, sizeof label, "%s", brix_text("HINTS", 0));
         if (n >= MENU_PREVIOUS_ROOM) {
             label[0] = 0;
             if (ruko_bitmap *pic = pod_bitmap(POD_TITLE, n % 2 == 0 ? 48 : 49))

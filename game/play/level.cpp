@@ -7,6 +7,7 @@
 #include "game/play/colours.h"
 #include "game/play/effects.h"
 #include "game/play/frame.h"
+#include "game/play/hint.h"
 #include "game/play/instructions.h"
 #include "game/play/keyplay.h"
 #include "game/play/level.h"
@@ -31,10 +32,11 @@ int32_t solved_moves = 0, solved_best = 0;
 const char *set_name[3] = {"Easy", "Medium", "Hard"};
 
 // Side buttons: x, y, two unused values, data[2], width, command.
-static const int32_t button_dat[6][7] = {
+static const int32_t button_dat[7][7] = {
     {500, 100, 200, 0, 0, 58, MENU_UNDO},          {562, 100, 200, 0, 0, 58, MENU_REDO},
     {500, 130, 200, 0, 0, 120, MENU_RESTART},      {500, 170, 200, 0, 0, 120, MENU_OPTIONS},
     {500, 200, 200, 0, 0, 120, MENU_INSTRUCTIONS}, {500, 230, 200, 0, 0, 120, MENU_LEAVE_ROOM},
+    {500, 260, 200, 0, 0, 120, MENU_HINT}, // the next move of a shortest solution
 };
 static const int32_t button_dat_options[7][7] = {
     {500, 100, 200, 0, 0, 120, MENU_SOUND_VOLUME},
@@ -98,7 +100,7 @@ void brix_generate_ingame_interface()
         g->data[3] = MENU_CONTINUE;
     }
     switch (menu_mode) {
-    case 0: add_buttons(button_dat, 6); break;
+    case 0: add_buttons(button_dat, 7); break;
     case 1: add_buttons(button_dat_options, 7); break;
     case 2: add_buttons(button_dat_exit, 7); break;
     case 3: add_buttons(button_dat_restart, 7); break;
@@ -313,6 +315,7 @@ void process_keys()
         menu_option = showing_info ? MENU_INSTRUCTIONS_DONE : MENU_INSTRUCTIONS;
 
     key_cursor_update();
+    hint_update();
     while (ruko_keypressed()) {
         int key = 0;
         while (ruko_keypressed()) key = ruko_readkey();
@@ -348,6 +351,8 @@ void process_keys()
         case 'u':
         case 8: level_undo(); break;
         case 'U': level_redo(); break;
+        case 'h':
+        case 'H': hint_request(); break;
         case 'p': take_tga_screen_shot(); break;
         case 'L': show_black_line = !show_black_line; break;
         case 'b':
@@ -366,6 +371,7 @@ void process_keys()
 static void leave_room()
 {
     key_cursor_reset();
+    hint_reset();
     ruko_gui_clear();
     empty_level_pools();
     if (room_was_solved) cmusic_stop(comp_music, 600);
@@ -393,6 +399,7 @@ void do_level()
     menu_option = MENU_NONE;
     game_ticks = 0;
     key_cursor_reset();
+    hint_reset();
     ruko_clear_key_hits();
     ruko_reset_timer();
 
@@ -415,6 +422,7 @@ void do_level()
             brix_generate_ingame_interface();
             break;
         case MENU_UNDO: level_undo(true); break;
+        case MENU_HINT: hint_request(); break;
         case MENU_REDO: level_redo(); break;
         case MENU_RESTART_YES:
             current_player_stats()->restarts++;

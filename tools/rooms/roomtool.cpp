@@ -9,6 +9,8 @@
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
 //   roomtool verify DIR          check, and the rules a built-in set keeps (see verify_set)
 //   roomtool pack DIR POD        the rooms of DIR, in order, as a pod of 30 x 30 room bitmaps
+//   roomtool pack-solutions DIR POD  the first line of each room's NN.solution, in the same
+//                                order, as embedded text files (the hints' stored answers)
 //
 // A grid sketch is room text's grid without spaces: 15 lines of 15 cell characters, with the
 // snake head drawn as 'X' and its body as '@' (a path from the head), and blocks that touch
@@ -650,6 +652,25 @@ static int pack(const std::string &dir, const std::string &out)
     return bad ? 1 : 0;
 }
 
+static int pack_solutions(const std::string &dir, const std::string &out)
+{
+    cpod *pod = ruko_create_pod(40);
+    std::snprintf(pod->name, sizeof pod->name, "solutions");
+    std::vector<std::string> texts;
+    for (const std::string &f : room_files(dir)) {
+        std::string text = read_text(f.substr(0, f.size() - 4) + ".solution");
+        texts.push_back(text.substr(0, text.find('\n')));
+    }
+    for (const std::string &t : texts) {
+        ruko_file *file = ruko_fopen_memory(t.data(), static_cast<int32_t>(t.size()));
+        cpod_add_item(pod, CPOD_FILE, file);
+    }
+    int r = ruko_save_pod(out.c_str(), pod);
+    ruko_destroy_pod(pod);
+    if (r != 0) return fail(out, 0, "cannot write"), 1;
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 3) {
@@ -682,6 +703,7 @@ int main(int argc, char **argv)
     else if (cmd == "judge") r = judge(argv[2], o);
     else if (cmd == "verify") r = verify_set(argv[2], o, expected);
     else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
+    else if (cmd == "pack-solutions" && argc >= 4) r = pack_solutions(argv[2], argv[3]);
     rules_exit();
     return r;
 }
