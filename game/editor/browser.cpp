@@ -348,7 +348,9 @@ void open_from_clipboard()
     for (char *c = title; *c; c++)
         if (*c == '/' || *c == '\\' || static_cast<unsigned char>(*c) < 32) *c = '_';
     if (std::strcmp(title, ".") == 0 || std::strcmp(title, "..") == 0) title[0] = 0;
-    std::snprintf(puzzle->filename, sizeof puzzle->filename, "%s%s", loadsave_path, title);
+    // A name that does not fit is no name: a cut path could point at another file.
+    int n = std::snprintf(puzzle->filename, sizeof puzzle->filename, "%s%s", loadsave_path, title);
+    if (n < 0 || n >= static_cast<int>(sizeof puzzle->filename)) puzzle->filename[0] = 0;
     if (snake_bmp) ruko_clear_bitmap(snake_bmp);
     maped_mode = maped_mode2 = 0;
 }
