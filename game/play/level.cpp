@@ -205,7 +205,7 @@ void check_finished_level()
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++) {
             int c = layer_get(puzzle, 0, x, y);
-            if (c >= CODE_CHOC_W && c <= CODE_CHOC_S) count++;
+            if (is_chocolate(c)) count++;
         }
     if (count == 0) {
         if (finished_level_count == 0) {
@@ -249,7 +249,7 @@ void do_shuffle()
     for (int i = 0; i < 5000; i++) {
         int x = ruko_random(15), y = ruko_random(15);
         int code = layer_get(puzzle, 0, x, y);
-        if (!((code >= CODE_CHOC_W && code <= CODE_CHOC_S) || code == CODE_BLOCK)) continue;
+        if (!(is_chocolate(code) || code == CODE_BLOCK)) continue;
         bool horizontal = (ruko_random(256) & 32) != 0;
         int d = 2 * ruko_random(2) - 1;
         // Picked up and pushed one cell as a player's move, recorded the same way.

@@ -79,7 +79,7 @@ void bite_choc(int x, int y, int side)
     if (!in_grid(x, y)) return;
     int code = layer_get(puzzle, 0, x, y);
     // Only chocolate shows bites; a snake head's eating mark shares the value 1.
-    if (code < CODE_CHOC_W || code > CODE_CHOC_S) return;
+    if (!is_chocolate(code)) return;
     int m = layer_get(puzzle, 3, x, y);
     if (m == 1 || (m >= 10 && m <= 13 && side >= 4 && side <= 7))
         layer_put(puzzle, 3, x, y, 10 + side);
@@ -146,7 +146,7 @@ int animal_reaction(int code, int x, int y)
 {
     int t = ((33 * x + game_ticks / 20 + 57 * y) % 64 + 64) % 64;
     int q = t / 4;
-    int food = code + 10;
+    int food = food_of(code);
     int frame = 0;
     if (getp(x - 1, y) == food && (q == 5 || q == 15)) frame = 4;
     if (getp(x + 1, y) == food && (q == 2 || q == 14)) frame = 5;

@@ -26,14 +26,6 @@ static int code_at(int x, int y)
 {
     return getp(x, y);
 }
-static bool is_animal(int c)
-{
-    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T;
-}
-static bool is_chocolate(int c)
-{
-    return c >= CODE_CHOC_W && c <= CODE_CHOC_S;
-}
 // The work maps are read and written cell by cell in every step of a move: straight through
 // their line table (their clip rectangles always cover them), with the same bounds rule.
 static inline int cell_of(ruko_bitmap *b, int x, int y)
@@ -82,7 +74,7 @@ void find_group(ruko_bitmap *bmp, int x, int y)
 {
     if (!bmp || !puzzle) return;
     int c = code_at(x, y);
-    if (is_chocolate(c) || (c >= CODE_BLOCK && c <= CODE_ICE)) {
+    if (is_chocolate(c) || is_grouped(c)) {
         int g = layer_get(puzzle, 1, x, y);
         for (int j = 0; j < PUZZLE_SIZE; j++)
             for (int i = 0; i < PUZZLE_SIZE; i++) {
@@ -229,13 +221,13 @@ int move_piece(int dx, int dy)
         for (int a = 0, x = x0; a < nx; a++, x += xs) {
             int sx = x - dx, sy = y - dy;
             int target = code_at(x, y);
-            if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == move_type + 10 &&
+            if (marked(move_bmp, sx, sy) && is_animal(move_type) && target == food_of(move_type) &&
                 layer_get(puzzle, 3, x, y) != 0) {
                 // Chocolate already being eaten: replay eats a piece at once, so a second
                 // animal let in here would be replayed onto an empty cell.
                 blocked = true;
             } else if (marked(move_bmp, sx, sy) && is_animal(move_type) &&
-                       target == move_type + 10) {
+                       target == food_of(move_type)) {
                 layer_put(puzzle, 0, sx, sy, CODE_EMPTY);
                 eats = true;
                 ex = x;

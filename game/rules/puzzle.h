@@ -24,6 +24,44 @@ enum {
     CODE_OUTSIDE = 255,
 };
 
+// Kinds of cell codes.
+// The five animals: the four that eat chocolate and the turkish one.
+inline bool is_animal(int c)
+{
+    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T;
+}
+// The four animals that eat chocolate (all but the turkish one).
+inline bool is_chocolate_eater(int c)
+{
+    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_S;
+}
+inline bool is_chocolate(int c)
+{
+    return c >= CODE_CHOC_W && c <= CODE_CHOC_S;
+}
+// Blocks, magic blocks and ice: pieces of any shape whose cells share a group number (layer1).
+inline bool is_grouped(int c)
+{
+    return c >= CODE_BLOCK && c <= CODE_ICE;
+}
+// Cells whose layer1 and layer2 hold something: a snake's links, a grouped piece's number.
+inline bool has_links(int c)
+{
+    return c == CODE_SNAKE || is_grouped(c);
+}
+// What an animal eats (its chocolate; the turkish block for the turkish animal), and back.
+constexpr int FOOD_OFFSET = CODE_CHOC_W - CODE_ANIMAL_W;
+static_assert(CODE_CHOC_S - CODE_ANIMAL_S == FOOD_OFFSET &&
+              CODE_TURKISH - CODE_ANIMAL_T == FOOD_OFFSET);
+inline int food_of(int animal)
+{
+    return animal + FOOD_OFFSET;
+}
+inline int eater_of(int food)
+{
+    return food - FOOD_OFFSET;
+}
+
 enum { DIR_NONE = 0, DIR_LEFT = 1, DIR_RIGHT = 2, DIR_UP = 3, DIR_DOWN = 4 };
 
 #define PUZZLE_SIZE 15

@@ -47,11 +47,6 @@ uint32_t generate_validation_hash(struct puzzle *p)
     return h ? h : 1;
 }
 
-static bool has_group_value(int code)
-{
-    return code == 7 || (code >= 20 && code <= 22);
-}
-
 static void put_int6_value(std::string &s, int v)
 {
     if (v >= 0 && v <= 62) {
@@ -92,7 +87,7 @@ char *room_to_text(struct puzzle *p)
     for (int y = 0; y < PUZZLE_SIZE; y++)
         for (int x = 0; x < PUZZLE_SIZE; x++) {
             int c = layer_get(p, 0, x, y);
-            if (!has_group_value(c)) continue;
+            if (!has_links(c)) continue;
             int v = c == 7 ? (layer_get(p, 1, x, y) + 1) + 8 * (layer_get(p, 2, x, y) + 1)
                            : layer_get(p, 1, x, y);
             if (on_line == 0) s += "Groups: ";
@@ -209,7 +204,7 @@ int load_room_from_text(struct puzzle *p, const char *text, int)
                 v = low + 64 * high;
             }
             while (cursor < PUZZLE_SIZE * PUZZLE_SIZE &&
-                   !has_group_value(layer_get(p, 0, cursor % PUZZLE_SIZE, cursor / PUZZLE_SIZE)))
+                   !has_links(layer_get(p, 0, cursor % PUZZLE_SIZE, cursor / PUZZLE_SIZE)))
                 cursor++;
             if (cursor >= PUZZLE_SIZE * PUZZLE_SIZE) continue;
             int x = cursor % PUZZLE_SIZE, y = cursor / PUZZLE_SIZE;

@@ -25,19 +25,6 @@ constexpr int N = PUZZLE_SIZE;
 constexpr int CELLS = N * N;
 using layers = std::array<uint8_t, 3 * CELLS>;
 
-bool is_animal(int c)
-{
-    return c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T;
-}
-bool is_chocolate(int c)
-{
-    return c >= CODE_CHOC_W && c <= CODE_CHOC_S;
-}
-bool is_grouped(int c)
-{
-    return c >= CODE_BLOCK && c <= CODE_ICE;
-}
-
 // The room's layers are unpadded 15 x 15 blocks, so a state moves in three copies.
 void save_room(layers &l)
 {
@@ -246,7 +233,7 @@ struct generator {
             if (c == CODE_EMPTY) continue;
             int sx = tx - ox, sy = ty - oy; // the start cell that would stand here now
             if (sx >= 0 && sx < N && sy >= 0 && sy < N && piece[sy * N + sx]) continue;
-            if (is_animal(code) && c == code + 10) continue;
+            if (is_animal(code) && c == food_of(code)) continue;
             return true;
         }
         return false;
@@ -454,7 +441,7 @@ void measure_solution(const struct puzzle *room, const std::string &entries, sol
         apply_entry(list[i]);
         save_room(after);
         if (is_animal(code) && code != CODE_SNAKE) {
-            int food = code + 10;
+            int food = food_of(code);
             int d0 = manhattan_to(before, x, y, food);
             int d1 = after[y2 * N + x2] == 0 && before[y2 * N + x2] == food
                          ? 0

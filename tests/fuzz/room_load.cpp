@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int x = 0; x < 15; x++) {
             int c = layer_get(loaded, 0, x, y);
             check(c == layer_get(again, 0, x, y));
-            if (c >= CODE_BLOCK && c <= CODE_ICE)
-                check(layer_get(loaded, 1, x, y) == layer_get(again, 1, x, y));
+            if (is_grouped(c)) check(layer_get(loaded, 1, x, y) == layer_get(again, 1, x, y));
         }
 
     // Play: press pieces and drag them toward points chosen from the input bytes.

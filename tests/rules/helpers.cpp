@@ -12,27 +12,8 @@
 
 void set_room(const Rows &rows, const std::vector<std::vector<std::pair<int, int>>> &snakes)
 {
-    for (int l = 0; l < 4; l++)
-        for (int y = 0; y < 15; y++)
-            for (int x = 0; x < 15; x++) layer_put(puzzle, l, x, y, 0);
-    for (int y = 0; y < 15 && y < static_cast<int>(rows.size()); y++)
-        for (int x = 0; x < 15 && x < static_cast<int>(rows[y].size()); x++) {
-            int c = ascii_to_code(rows[y][x]);
-            layer_put(puzzle, 0, x, y, c < 0 ? 0 : c);
-        }
-    validate_block_groups();
-    for (auto &s : snakes)
-        for (size_t i = 0; i < s.size(); i++) {
-            auto dir_to = [](std::pair<int, int> a, std::pair<int, int> b) {
-                for (int d = 1; d <= 4; d++)
-                    if (a.first + dir_dx[d] == b.first && a.second + dir_dy[d] == b.second)
-                        return d;
-                return 0;
-            };
-            layer_put(puzzle, 1, s[i].first, s[i].second, i > 0 ? dir_to(s[i], s[i - 1]) : 0);
-            layer_put(puzzle, 2, s[i].first, s[i].second,
-                      i + 1 < s.size() ? dir_to(s[i], s[i + 1]) : 0);
-        }
+    std::string fault = room_from_rows(puzzle, rows, '.', snakes);
+    if (!fault.empty()) ADD_FAILURE() << "set_room: " << fault;
     ruko_clear_bitmap(move_bmp);
 }
 

@@ -13,6 +13,7 @@
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/roomrows.h"
 #include "game/rules/roomtext.h"
 
 using Rows = std::vector<std::string>;

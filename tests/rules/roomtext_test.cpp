@@ -111,7 +111,7 @@ TEST_F(RoomText, RoundTripKeepsGridLinksAndFields)
             for (int x = 0; x < 15; x++) {
                 int c = layer(0, x, y);
                 EXPECT_EQ(layer_get(p, 0, x, y), c);
-                bool linked = c == CODE_SNAKE || (c >= CODE_BLOCK && c <= CODE_ICE);
+                bool linked = has_links(c);
                 EXPECT_EQ(layer_get(p, 1, x, y), linked ? layer(1, x, y) : 0) << x << "," << y;
                 EXPECT_EQ(layer_get(p, 2, x, y), linked ? layer(2, x, y) : 0) << x << "," << y;
                 EXPECT_EQ(layer_get(p, 3, x, y), 0);

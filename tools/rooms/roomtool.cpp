@@ -30,6 +30,7 @@
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/roomrows.h"
 #include "game/rules/roomtext.h"
 #include "game/solver/solver.h"
 
@@ -82,68 +83,13 @@ static int make_room(const std::string &in, const std::string &out)
         }
     }
     if (grid.size() != 15) return fail(in, number, "the grid has 15 rows");
-    for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 15; x++) {
-            char c = grid[y][x];
-            int code = c == 'X' ? CODE_SNAKE : c >= '1' && c <= '9' ? CODE_BLOCK : ascii_to_code(c);
-            if (code < 0) return fail(in, 0, std::string("unknown cell character '") + c + "'");
-            layer_put(p, 0, x, y, code);
-        }
-    // Every separate block, magic or ice piece gets its own group number.
-    int group = 1;
-    std::vector<int> seen(225, 0);
-    for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 15; x++) {
-            int code = layer_get(p, 0, x, y);
-            if (code < CODE_BLOCK || code > CODE_ICE || seen[y * 15 + x]) continue;
-            std::vector<std::pair<int, int>> stack{{x, y}};
-            seen[y * 15 + x] = 1;
-            while (!stack.empty()) {
-                auto [cx, cy] = stack.back();
-                stack.pop_back();
-                layer_put(p, 1, cx, cy, group);
-                for (int d = 1; d <= 4; d++) {
-                    int nx = cx + dir_dx[d], ny = cy + dir_dy[d];
-                    if (in_grid(nx, ny) && !seen[ny * 15 + nx] && grid[ny][nx] == grid[cy][cx]) {
-                        seen[ny * 15 + nx] = 1;
-                        stack.push_back({nx, ny});
-                    }
-                }
-            }
-            group++;
-        }
-    // Snakes: from each head along its body; layer1 points toward the head, layer2 toward the tail.
-    for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 15; x++) {
-            if (grid[y][x] != 'X') continue;
-            int cx = x, cy = y, from = 0;
-            std::vector<int> used(225, 0);
-            used[cy * 15 + cx] = 1;
-            for (;;) {
-                int next = 0;
-                for (int d = 1; d <= 4; d++) {
-                    int nx = cx + dir_dx[d], ny = cy + dir_dy[d];
-                    if (in_grid(nx, ny) && grid[ny][nx] == '@' && !used[ny * 15 + nx]) {
-                        if (next) return fail(in, 0, "a snake body forks");
-                        next = d;
-                    }
-                }
-                layer_put(p, 1, cx, cy, from);
-                if (!next) {
-                    layer_put(p, 2, cx, cy, 0);
-                    break;
-                }
-                layer_put(p, 2, cx, cy, next);
-                cx += dir_dx[next];
-                cy += dir_dy[next];
-                used[cy * 15 + cx] = 1;
-                grid[cy][cx] = 'x'; // taken by this snake
-                from = other_dir[next];
-            }
-        }
+    int row = 0;
+    std::string fault = room_from_rows(p, grid, '.', {}, &row);
+    if (!fault.empty()) return fail(in, row, fault);
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++)
-            if (grid[y][x] == '@') return fail(in, y + 1, "a snake segment that no head reaches");
+            if (grid[y][x] == '@' && layer_get(p, 1, x, y) == 0)
+                return fail(in, y + 1, "a snake segment that no head reaches");
     p->validated = 1;
     int r = save_room(p, out.c_str());
     destroy_puzzle(p);
@@ -290,12 +236,12 @@ static std::string shape_of(const struct puzzle *p, int transform)
             int u = transform & 1 ? 14 - x : x, v = transform & 2 ? 14 - y : y;
             if (transform & 4) std::swap(u, v);
             int c = layer_get(p, 0, u, v);
-            int kind = c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_S ? c - CODE_ANIMAL_W
-                       : c >= CODE_CHOC_W && c <= CODE_CHOC_S   ? c - CODE_CHOC_W
-                                                                : -1;
+            int kind = is_chocolate_eater(c) ? c - CODE_ANIMAL_W
+                       : is_chocolate(c)     ? c - CODE_CHOC_W
+                                             : -1;
             if (kind >= 0) {
                 if (kinds[kind] < 0) kinds[kind] = next++;
-                c = (c >= CODE_CHOC_W ? CODE_CHOC_W : CODE_ANIMAL_W) + kinds[kind];
+                c = (is_chocolate(c) ? CODE_CHOC_W : CODE_ANIMAL_W) + kinds[kind];
             }
             out += static_cast<char>('A' + c);
         }
@@ -317,7 +263,7 @@ static std::string shared_group_number(const struct puzzle *p)
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 15; x++) {
             int c = layer_get(p, 0, x, y), g = layer_get(p, 1, x, y);
-            if (c < CODE_BLOCK || c > CODE_ICE || seen[y * 15 + x]) continue;
+            if (!is_grouped(c) || seen[y * 15 + x]) continue;
             if (g == 0)
                 return "a piece at " + std::to_string(x) + "," + std::to_string(y) +
                        " has group number 0";
@@ -355,8 +301,7 @@ static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::st
             x += dir_dx[d - snake_code];
             y += dir_dy[d - snake_code];
             int c = layer_get(room, 0, x, y);
-            if (in_grid(x, y) && c >= CODE_ANIMAL_W && c <= CODE_ANIMAL_T && !moved[y * 15 + x])
-                eaten[y * 15 + x] = 1;
+            if (in_grid(x, y) && is_animal(c) && !moved[y * 15 + x]) eaten[y * 15 + x] = 1;
         }
     }
     return eaten;
@@ -392,12 +337,12 @@ static std::string idle_piece(const struct puzzle *room, int moves, const std::s
                         for (int l = 0; l < 3; l++) layer_put(q, l, i, j, 0);
                     }
             if (eaten[y * 15 + x]) continue;
-            if ((c >= CODE_CHOC_W && c <= CODE_CHOC_S) || c == CODE_TURKISH) {
+            if (is_chocolate(c) || c == CODE_TURKISH) {
                 bool more = false;
                 for (int i = 0; i < 225; i++) more |= layer_get(q, 0, i % 15, i / 15) == c;
                 if (!more)
                     for (int i = 0; i < 225; i++)
-                        if (layer_get(q, 0, i % 15, i / 15) == c - 10)
+                        if (layer_get(q, 0, i % 15, i / 15) == eater_of(c))
                             for (int l = 0; l < 3; l++) layer_put(q, l, i % 15, i / 15, 0);
             }
             solver_result r = solve_room(q, bounded);
