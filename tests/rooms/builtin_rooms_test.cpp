@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const char *const sets[] = {"easy"};
+const char *const sets[] = {"easy", "medium"};
 
 std::string read_text(const std::string &path)
 {
@@ -31,6 +32,14 @@ std::string room_path(const char *set, int room, const char *ending)
     char name[64];
     std::snprintf(name, sizeof name, "/data/rooms/%s/%02d%s", set, room + 1, ending);
     return std::string(QM_SOURCE_DIR) + name;
+}
+
+// The rooms a set's folder holds (a set grows a few rooms at a time until it has forty).
+int room_count(const char *set)
+{
+    int n = 0;
+    while (n < 40 && std::filesystem::exists(room_path(set, n, ".txt"))) n++;
+    return n;
 }
 
 class BuiltinRooms : public ::testing::Test {
@@ -65,8 +74,11 @@ protected:
 TEST_F(BuiltinRooms, StoredSolutionsSolveThemAndAreShortest)
 {
     ASSERT_TRUE(loaded) << "build brix.dat first";
-    for (int s = 0; s < static_cast<int>(std::size(sets)); s++)
-        for (int r = 0; r < 40; r++) {
+    for (int s = 0; s < static_cast<int>(std::size(sets)); s++) {
+        int rooms = room_count(sets[s]);
+        EXPECT_GT(rooms, 0) << sets[s];
+        EXPECT_EQ(builtin(s, rooms), nullptr) << sets[s] << ": the pod holds more rooms";
+        for (int r = 0; r < rooms; r++) {
             SCOPED_TRACE(std::string(sets[s]) + " room " + std::to_string(r + 1));
             struct puzzle *p = builtin(s, r);
             ASSERT_NE(p, nullptr);
@@ -83,6 +95,7 @@ TEST_F(BuiltinRooms, StoredSolutionsSolveThemAndAreShortest)
             EXPECT_EQ(best.moves, replayed);
             destroy_puzzle(p);
         }
+    }
 }
 
 TEST_F(BuiltinRooms, ArchiveHoldsTheRoomTexts)
@@ -90,7 +103,7 @@ TEST_F(BuiltinRooms, ArchiveHoldsTheRoomTexts)
     ASSERT_TRUE(loaded);
     struct puzzle *text = create_puzzle(15, 15);
     for (int s = 0; s < static_cast<int>(std::size(sets)); s++)
-        for (int r = 0; r < 40; r++) {
+        for (int r = 0; r < room_count(sets[s]); r++) {
             SCOPED_TRACE(std::string(sets[s]) + " room " + std::to_string(r + 1));
             struct puzzle *p = builtin(s, r);
             ASSERT_NE(p, nullptr);

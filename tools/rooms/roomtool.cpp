@@ -7,7 +7,8 @@
 //   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
-//   roomtool verify DIR          check, and the rules a built-in set keeps (see verify_set)
+//   roomtool verify DIR [--rooms N] [--moves LO-HI] [--open LEAST-MEDIAN]
+//                                check, and the rules a built-in set keeps (see verify_set)
 //   roomtool pack DIR POD        the rooms of DIR, in order, as a pod of 30 x 30 room bitmaps
 //   roomtool pack-solutions DIR POD  the first line of each room's NN.solution, in the same
 //                                order, as embedded text files (the hints' stored answers)
@@ -435,10 +436,26 @@ static std::string key_skipped(const struct puzzle *room, int moves, const std::
 // The rules a built-in set keeps, as far as a program can tell them: stored shortest
 // solutions, one group number per piece, every piece needed, an idea of its own whose key
 // pieces no slightly longer solution can leave alone, no room twice, all the
-// wall and floor styles used, shortest solutions from 1 to 8..12, and a difficulty score
-// that rises with at most one easier breather in any five rooms in a row.
-static int verify_set(const std::string &dir, const solver_options &o, int expected)
+// wall and floor styles used, shortest solutions from 1 to 8..12 (or each within the set's
+// range), rooms of at least so many open cells, and a difficulty score that rises with at
+// most one easier breather in any five rooms in a row.
+struct set_rules {
+    int expected = 40;
+    int least_moves = 0, most_moves = 0; // 0: the first room takes 1 move, the last 8 to 12
+    int least_open = 0, median_open = 0; // open (non-wall) cells of each room, of the median
+};
+
+static int open_cells(const struct puzzle *p)
 {
+    int n = 0;
+    for (int i = 0; i < 225; i++) n += layer_get(p, 0, i % 15, i / 15) != CODE_WALL;
+    return n;
+}
+
+static int verify_set(const std::string &dir, const solver_options &o, const set_rules &rules)
+{
+    int expected = rules.expected;
+    std::vector<int> opens;
     std::vector<std::string> files = room_files(dir);
     int bad = 0;
     auto complain = [&](const std::string &where, const std::string &why) {
@@ -466,6 +483,10 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         }
         std::string why = shared_group_number(p);
         if (!why.empty()) complain(f, why);
+        opens.push_back(open_cells(p));
+        if (opens.back() < rules.least_open)
+            complain(f, "has " + std::to_string(opens.back()) + " open cells, fewer than " +
+                            std::to_string(rules.least_open));
         if (p->wall < 0 || p->wall > 4 || p->floor < 0 || p->floor > 11)
             complain(f, "wall or floor style out of range");
         else {
@@ -496,6 +517,10 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
             continue;
         }
         if (r.moves != replayed) complain(f, "the stored solution is not a shortest one");
+        if (rules.most_moves && (r.moves < rules.least_moves || r.moves > rules.most_moves))
+            complain(f, "takes " + std::to_string(r.moves) + " moves, outside " +
+                            std::to_string(rules.least_moves) + " to " +
+                            std::to_string(rules.most_moves));
         why = idle_piece(p, r.moves, r.recording, o);
         if (!why.empty()) complain(f, why);
         if (at >= ideas.size() || ideas[at].idea.empty()) {
@@ -515,14 +540,26 @@ static int verify_set(const std::string &dir, const solver_options &o, int expec
         lengths.push_back(r.moves);
     }
     destroy_puzzle(p);
-    if (expected > 0 && static_cast<int>(files.size()) == expected) {
+    // A set still growing (--rooms below 40) need not use every style yet.
+    if (expected >= 40 && static_cast<int>(files.size()) == expected) {
         for (size_t w = 0; w < walls.size(); w++)
             if (!walls[w]) complain(dir, "no room uses wall style " + std::to_string(w));
         for (size_t w = 0; w < floors.size(); w++)
             if (!floors[w]) complain(dir, "no room uses floor style " + std::to_string(w));
-        if (lengths.front() != 1) complain(dir, "the first room does not take one move");
-        if (lengths.back() < 8 || lengths.back() > 12)
+        if (!rules.most_moves && lengths.front() != 1)
+            complain(dir, "the first room does not take one move");
+        if (!rules.most_moves && (lengths.back() < 8 || lengths.back() > 12))
             complain(dir, "the last room does not take 8 to 12 moves");
+    }
+    if (!opens.empty()) {
+        std::vector<int> sorted = opens;
+        std::sort(sorted.begin(), sorted.end());
+        int median = sorted[sorted.size() / 2];
+        if (sorted.size() % 2 == 0) median = (median + sorted[sorted.size() / 2 - 1]) / 2;
+        std::printf("open cells %d to %d, median %d\n", sorted.front(), sorted.back(), median);
+        if (median < rules.median_open)
+            complain(dir, "the median room has " + std::to_string(median) +
+                              " open cells, fewer than " + std::to_string(rules.median_open));
     }
     std::vector<int> breather(scores.size(), 0);
     for (size_t i = 1; i < scores.size(); i++) breather[i] = scores[i] < scores[i - 1];
@@ -625,13 +662,17 @@ int main(int argc, char **argv)
         return 2;
     }
     solver_options o;
-    int expected = 40;
+    set_rules rules;
     std::string hold;
     for (int i = 3; i < argc; i++)
         if (!std::strcmp(argv[i], "--measures")) o.measures = true;
         else if (!std::strcmp(argv[i], "--check-successors")) o.check_successors = true;
     for (int i = 3; i + 1 < argc; i++) {
-        if (!std::strcmp(argv[i], "--rooms")) expected = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--rooms")) rules.expected = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--moves"))
+            std::sscanf(argv[i + 1], "%d-%d", &rules.least_moves, &rules.most_moves);
+        if (!std::strcmp(argv[i], "--open"))
+            std::sscanf(argv[i + 1], "%d-%d", &rules.least_open, &rules.median_open);
         if (!std::strcmp(argv[i], "--max-megabytes")) o.max_megabytes = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-states")) o.max_states = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-seconds")) o.max_seconds = std::atof(argv[i + 1]);
@@ -646,7 +687,7 @@ int main(int argc, char **argv)
     else if (cmd == "check") r = check(argv[2], o);
     else if (cmd == "solution") r = write_solutions(argv[2], o);
     else if (cmd == "judge") r = judge(argv[2], o);
-    else if (cmd == "verify") r = verify_set(argv[2], o, expected);
+    else if (cmd == "verify") r = verify_set(argv[2], o, rules);
     else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
     else if (cmd == "pack-solutions" && argc >= 4) r = pack_solutions(argv[2], argv[3]);
     rules_exit();
