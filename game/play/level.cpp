@@ -177,9 +177,10 @@ void take_tga_screen_shot()
         ruko_prefix_with_desktop_path(name, path);
         if (!ruko_file_exists(path)) break;
     }
-    char text[600];
+    char text[1200];
     if (ruko_save_tga(path, ruko_back_page, 0) == 0) {
-        std::snprintf(text, sizeof text, "Saved screenshot as \"%s\"", name);
+        // In the player's language, with the folder it went to.
+        std::snprintf(text, sizeof text, brix_text("HINTS", 4), path);
         show_message(text);
     }
 }

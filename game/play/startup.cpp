@@ -63,6 +63,9 @@ void brix_load_config(const char *text)
 {
     char line[256];
     std::snprintf(line, sizeof line, "%s", text ? text : "");
+    // A blank line (such as the end of a file of engine lines) is no game setting: the game
+    // still starts as on its first run.
+    if (line[std::strspn(line, " \t\r\n")] == 0) return;
     if (starts_with(line, "current_player")) std::sscanf(line + 14, " %d", &current_player);
     if (starts_with(line, "current_set")) std::sscanf(line + 11, " %d", &current_set);
     if (starts_with(line, "show_black_line")) std::sscanf(line + 15, " %d", &show_black_line);

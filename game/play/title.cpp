@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/ruko.h"
 #include "game/play/board.h"
@@ -284,21 +285,81 @@ void set_button_positions()
     }
 }
 
+// Keyboard focus on the title's buttons: the row of title_buttons, or -1.
+static int title_focus = -1, title_focus_state = -1;
+// A short message over the title (the forum page that could not be opened).
+static char title_message[256];
+static int title_message_ticks = 0;
+
+// The rows the arrows step through in the current state: its buttons, but not the preview,
+// and in the room map not the room arrows (Left and Right choose the room there).
+static bool focusable(int row)
+{
+    const int32_t *b = title_buttons[row];
+    if (b[4] != title_state || b[5] == MENU_ROOM_PREVIEW) return false;
+    return !(title_state == 1 && (b[5] == MENU_PREVIOUS_ROOM || b[5] == MENU_NEXT_ROOM));
+}
+
+static void move_focus(int step)
+{
+    if (title_focus_state != title_state) title_focus = -1;
+    title_focus_state = title_state;
+    int start = title_focus;
+    for (int n = 0; n < BUTTONS; n++) {
+        int row = start < 0 ? (step > 0 ? n : BUTTONS - 1 - n)
+                            : ((start + step * (n + 1)) % BUTTONS + BUTTONS) % BUTTONS;
+        if (focusable(row)) {
+            title_focus = row;
+            return;
+        }
+    }
+}
+
+static int focused_row()
+{
+    if (title_focus_state != title_state || showing_info) return -1;
+    return title_focus >= 0 && focusable(title_focus) ? title_focus : -1;
+}
+
 void title_keys()
 {
     while (ruko_keypressed()) {
         int key = 0;
         while (ruko_keypressed()) key = ruko_readkey();
         if (key == 41) save_screen_shot();
-        if (ruko_get_key_state(276) || ruko_get_key_state(273)) {
-            selected_room() = wrap_room(selected_room() - 1);
-            select_current_room(selected_room());
+        bool left = ruko_get_key_state(276), right = ruko_get_key_state(275);
+        bool up = ruko_get_key_state(273), down = ruko_get_key_state(274);
+        if (showing_info) {
+            // The instruction pages: Left and Right turn them, Return closes them.
+            if (left) menu_option = MENU_PREVIOUS_PAGE;
+            if (right) menu_option = MENU_NEXT_PAGE;
+            if (key == 13) menu_option = MENU_INSTRUCTIONS_DONE;
+        } else if (title_state == 1 || title_state == 0) {
+            // The room map (and the main menu, as before): Left and Right choose the room.
+            if (left) {
+                selected_room() = wrap_room(selected_room() - 1);
+                select_current_room(selected_room());
+            }
+            if (right) {
+                selected_room() = wrap_room(selected_room() + 1);
+                select_current_room(selected_room());
+            }
+            if (up) move_focus(-1);
+            if (down) move_focus(1);
+        } else {
+            if (up || left) move_focus(-1);
+            if (down || right) move_focus(1);
         }
-        if (ruko_get_key_state(275) || ruko_get_key_state(274)) {
-            selected_room() = wrap_room(selected_room() + 1);
-            select_current_room(selected_room());
+        if (key == 13 && !showing_info) {
+            // Return presses the button with the keyboard focus, else plays the shown room.
+            int row = focused_row();
+            if (row >= 0) {
+                menu_option = title_buttons[row][5];
+                play_sound(3);
+            } else {
+                menu_option = MENU_PLAY_ROOM;
+            }
         }
-        if (key == 13) menu_option = MENU_PLAY_ROOM;
         bool shift = ruko_get_key_state(303) || ruko_get_key_state(304);
         if ((key == 'D' || key == 'd') && shift) {
             int i = std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room);
@@ -311,6 +372,29 @@ void title_keys()
             else menu_option = MENU_BACK;
         }
     }
+    // F1: the instruction pages.
+    if (ruko_take_key_hit(282) && !showing_info) menu_option = MENU_INSTRUCTIONS;
+}
+
+// The keyboard focus: a frame round its button; and the title's message.
+static void draw_title_keys(ruko_bitmap *page)
+{
+    int row = focused_row();
+    if (row >= 0)
+        if (guie *g = ruko_get_gui_element(button_element[row]))
+            for (int k = 0; k < 2; k++)
+                ruko_rect(page, g->x - 2 - k, g->y - 2 - k, g->x + g->w + 1 + k,
+                          g->y + g->h + 1 + k, k ? 31 : 64);
+    if (title_message_ticks > 0)
+        ruko_draw_text_phat(page, title_message, gfx_pod[POD_FONT_SMALL], 320, 452, 3, 31, 15);
+}
+
+void show_title_message(const char *text)
+{
+    size_t n = text ? strnlen(text, sizeof title_message - 1) : 0;
+    if (n) std::memcpy(title_message, text, n);
+    title_message[n] = 0;
+    title_message_ticks = 400;
 }
 
 static void move_twilight()
@@ -400,6 +484,7 @@ void title_move()
     int ticks = get_num_frames();
     const int32_t *w = window_position[((last_room % 40) + 40) % 40];
     for (int t = 0; t < ticks; t++) {
+        if (title_message_ticks > 0) title_message_ticks--;
         if (transition_t > 0) transition_t -= 2;
         move_flags();
         move_twilight();
@@ -575,6 +660,7 @@ void title_draw()
         ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
     if (totals_held) draw_statistics(std::clamp(current_set, 0, 2));
     if (showing_info == 1) draw_instructions(page);
+    draw_title_keys(page);
     ruko_draw_mouse_cursor(page);
 
     uint8_t *day = game_palette(3);
@@ -752,8 +838,12 @@ void process_common_menu_option()
         char address[1024];
         community_page_address(address, sizeof address);
         ruko_debugf("community page: %s\n", address);
-        // Without a browser the opener fails; the engine logs its result and play goes on.
-        ruko_launch_html(address);
+        // Without a browser the opener fails: the screen says so, and play goes on.
+        if (ruko_launch_html(address) != 0) {
+            char text[1200];
+            std::snprintf(text, sizeof text, brix_text("HINTS", 5), address);
+            show_title_message(text);
+        }
         break;
     }
     case MENU_PREVIOUS_PAGE:

@@ -34,3 +34,5 @@ void vhand_room_preview(guie *e, int x, int y, int buttons, int message);
 // The commands of the title screen and level play alike: volumes, screen, community page,
 // instruction pages.
 void process_common_menu_option();
+// A short message over the title screen for a few seconds.
+void show_title_message(const char *text);

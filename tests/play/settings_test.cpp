@@ -93,7 +93,23 @@ TEST(Settings, LinesAreReadClampedAndCut)
         EXPECT_EQ(got.path, c.want.path) << l;
         EXPECT_EQ(brix_config_loaded, 1) << l;
     }
+    // Blank lines are no game settings: a file of engine lines alone is still a first run.
+    for (const char *blank : {"", " ", "\t \r"}) {
+        brix_config_loaded = 0;
+        brix_load_config(blank);
+        EXPECT_EQ(brix_config_loaded, 0) << "[" << blank << "]";
+    }
     defaults();
+}
+
+// A config.txt of engine lines alone (the way a player sets the window before the first run)
+// still starts as a first run: the defaults are set and the title would ask for the language.
+TEST(Settings, EngineLinesAloneAreAFirstRun)
+{
+    GameRun r = run_game("settings-engine-only", "--room 1 1", "0 move 600 470\n", "windowed 1\n");
+    ASSERT_EQ(r.status, 0) << r.out();
+    EXPECT_NE(r.log().find("brix_init_config: Setting default configuration."), std::string::npos)
+        << r.log();
 }
 
 // Through the game itself: no config.txt gives the defaults; a file's odd values come back

@@ -531,3 +531,39 @@ TEST(Title, EasedSlidesRunBetweenTheEnds)
 }
 
 } // namespace
+
+namespace {
+
+// The menus by keys alone: Down steps the focus through a state's buttons, Return presses the
+// focused one: options, then language, then German; Escape goes back and quits.
+TEST(Title, ArrowsAndReturnDriveTheMenus)
+{
+    const int DOWN = 274, RETURN = 13;
+    std::string s;
+    int f = TITLE;
+    auto tap = [&](int code, int wait) {
+        s += key(f, code);
+        f += wait;
+    };
+    for (int i = 0; i < 4; i++) tap(DOWN, 3); // room map, instructions, editor, options
+    s += snap(f, "focus");
+    tap(RETURN, SLIDE + 5);                   // the options
+    for (int i = 0; i < 4; i++) tap(DOWN, 3); // sound, music, window, language
+    tap(RETURN, SLIDE + 5);                   // the languages
+    for (int i = 0; i < 3; i++) tap(DOWN, 3); // English, French, German
+    tap(RETURN, 10);
+    tap(27, SLIDE + 5); // back to the main menu
+    tap(27, 10);        // and quit
+    GameRun r = run_game("keys-menus", s, {{"config.txt", SETTINGS}});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_LT(r.frames, FAR) << "Escape did not quit";
+    EXPECT_EQ(config_value(r, "language"), "de");
+    Picture focus(r.shot("focus"));
+    ASSERT_TRUE(focus.bmp);
+    // The focus frame round the options button (360, 285 + 30 slide room: its place).
+    int framed = 0;
+    for (int x = 356; x < 484; x++) framed += ruko_getpixel(focus.bmp, x, 283) == 64;
+    EXPECT_GT(framed, 0) << "no focus frame above the options button";
+}
+
+} // namespace
