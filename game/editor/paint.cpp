@@ -65,7 +65,7 @@ void put_snake(int x, int y)
 
 void begin_stroke()
 {
-    selected_group = selected_piece >= CODE_BLOCK ? find_free_group() : 0;
+    selected_group = is_grouped(selected_piece) ? find_free_group() : 0;
     puzzle->validated = 0;
     unsaved_changes_exist = 1;
     copy_puzzle(undo_puzzle, puzzle);
@@ -83,7 +83,7 @@ void paint_cell(int x, int y)
         }
     }
     layer_put(puzzle, 0, x, y, selected_piece);
-    if (selected_piece >= CODE_BLOCK) layer_put(puzzle, 1, x, y, selected_group);
+    if (is_grouped(selected_piece)) layer_put(puzzle, 1, x, y, selected_group);
 }
 
 void end_stroke()
@@ -162,7 +162,7 @@ void draw_palette_picture()
         int code = maped_piece_i[i], w = maped_piece_w[i];
         for (int k = 0; k < w; k++) {
             layer_put(palette_room, 0, x + k, y, code);
-            if (code >= CODE_BLOCK) layer_put(palette_room, 1, x + k, y, i + 1);
+            if (is_grouped(code)) layer_put(palette_room, 1, x + k, y, i + 1);
         }
         if (code == CODE_SNAKE) {
             // Head on the left, the body crawling after it to the right.

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/ruko.h"
 #include "game/editor/editor.h"
 #include "game/editor/solve_task.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/roomrows.h"
 #include "game/solver/solver.h"
 #include "tests/editor/editor_support.h"
 
@@ -20,21 +22,11 @@ namespace {
 
 class Solve : public EditorFixture {};
 
-// Lays rows of room characters into the room ('#' wall, 'w' animal, 'W' its chocolate, ...).
+// Lays rows of room characters into the room; missing rows are wall.
 void lay(std::initializer_list<const char *> rows)
 {
     clear_layers();
-    int y = 0;
-    for (const char *row : rows) {
-        for (int x = 0; row[x] && x < 15; x++) {
-            int code = ascii_to_code(row[x]);
-            layer_put(puzzle, 0, x, y, code < 0 ? 0 : code);
-            if (code >= CODE_BLOCK) layer_put(puzzle, 1, x, y, 1 + x + 15 * y);
-        }
-        y++;
-    }
-    for (; y < 15; y++)
-        for (int x = 0; x < 15; x++) layer_put(puzzle, 0, x, y, CODE_WALL);
+    ASSERT_EQ(room_from_rows(puzzle, std::vector<std::string>(rows.begin(), rows.end()), '#'), "");
 }
 
 // Waits for the run to end; the bound only keeps a broken run from hanging the tests.
