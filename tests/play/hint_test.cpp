@@ -145,10 +145,14 @@ TEST_F(HintRoom, StoredSolutionAnswersOnItsPath)
 TEST(Hint, PressingHintAgainAndAgainSolvesTheRoom)
 {
     struct Case {
-        int room;
+        int set, room;     // 1 Easy, 2 Medium; 1..40
         const char *first; // keys before the hints
     };
-    for (const Case &c : {Case{1, "tab return down space escape"}, Case{40, ""}}) {
+    for (const Case &c :
+         {Case{1, 1, "tab return down space escape"}, Case{1, 40, ""}, Case{2, 1, ""}}) {
+        if (c.set == 2 && !fs::exists(std::string(QM_SOURCE_DIR) + "/data/rooms/medium/01.txt"))
+            continue;
+        const int line = (c.set - 1) * 40 + c.room - 1; // of the room in the player file
         std::string script = "0 move 600 470\n";
         int f = ROOM_OPEN;
         std::istringstream keys(c.first);
@@ -165,15 +169,17 @@ TEST(Hint, PressingHintAgainAndAgainSolvesTheRoom)
             f = tap('h', f + 40, script);
         }
         script += std::to_string(f + 300) + " key 27\n";
-        GameRun r = run_game("hints_" + std::to_string(c.room),
-                             "--room 1 " + std::to_string(c.room), script);
+        std::string where = std::to_string(c.set) + " " + std::to_string(c.room);
+        GameRun r = run_game("hints_" + std::to_string(line), "--room " + where, script);
         ASSERT_EQ(r.status, 0);
         std::vector<std::string> l = lines_of(read_file(r.data() / "player1.txt"));
         ASSERT_GE(l.size(), 121u);
-        EXPECT_FALSE(l[c.room - 1].empty()) << "room " << c.room << " was not solved by hints";
-        if (c.room == 40) { EXPECT_EQ(l[39], stored_solution(40)); }
+        EXPECT_FALSE(l[line].empty()) << "room " << where << " was not solved by hints";
+        if (c.set == 1 && c.room == 40) { EXPECT_EQ(l[39], stored_solution(40)); }
         std::string hints = read_file(r.data() / "hints.txt");
-        EXPECT_NE(hints.find("0 0 " + std::to_string(c.room - 1) + " "), std::string::npos)
+        EXPECT_NE(
+            hints.find("0 " + std::to_string(c.set - 1) + " " + std::to_string(c.room - 1) + " "),
+            std::string::npos)
             << hints;
     }
 }

@@ -223,3 +223,36 @@ TEST(Keyboard, KeyboardUndoStopsTheCelebration)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+Z undoes and Ctrl+Shift+Z redoes (as Ctrl+Y does).
+TEST(Keyboard, CtrlShiftZRedoes)
+{
+    std::string script = "0 move 600 470\n" + snap(ROOM_OPEN, "start.tga");
+    int f = press(TAB, ROOM_OPEN + 2, script);
+    f = press(RETURN, f, script);
+    f = press(RIGHT, f, script); // the rabbit one cell on, still held
+    f = press(SPACE, f, script);
+    f = press(ESCAPE, f, script);
+    script += snap(f, "moved.tga");
+    auto chord = [&](std::vector<int> keys) {
+        for (int k : keys) script += std::to_string(f++) + " key " + std::to_string(k) + "\n";
+        for (int k : keys) script += std::to_string(f++) + " keyup " + std::to_string(k) + "\n";
+        f += 2;
+    };
+    chord({306, 122}); // Ctrl+Z
+    script += snap(f, "undone.tga");
+    chord({306, 304, 122}); // Ctrl+Shift+Z
+    script += snap(f, "redone.tga");
+    GameRun r = run_game("keys_ctrl_shift_z", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0);
+    Picture start(r.shot("start.tga")), moved(r.shot("moved.tga")), undone(r.shot("undone.tga")),
+        redone(r.shot("redone.tga"));
+    ASSERT_TRUE(start.bmp && moved.bmp && undone.bmp && redone.bmp);
+    EXPECT_GT(cell_changed(start, moved, 6, 6), 0.2);
+    EXPECT_LT(changed(start, undone, 0, 0, 480, 480), 0.01) << "Ctrl+Z undid the move";
+    EXPECT_LT(changed(moved, redone, 0, 0, 480, 480), 0.01) << "Ctrl+Shift+Z redid it";
+}
+
+} // namespace
