@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/ruko.h"
 #include "game/play/board.h"
@@ -300,19 +301,25 @@ static bool focusable(int row)
     return !(title_state == 1 && (b[5] == MENU_PREVIOUS_ROOM || b[5] == MENU_NEXT_ROOM));
 }
 
+// Steps the focus through the state's buttons from top to bottom, left to right.
 static void move_focus(int step)
 {
     if (title_focus_state != title_state) title_focus = -1;
     title_focus_state = title_state;
-    int start = title_focus;
-    for (int n = 0; n < BUTTONS; n++) {
-        int row = start < 0 ? (step > 0 ? n : BUTTONS - 1 - n)
-                            : ((start + step * (n + 1)) % BUTTONS + BUTTONS) % BUTTONS;
-        if (focusable(row)) {
-            title_focus = row;
-            return;
-        }
-    }
+    std::vector<int> rows;
+    for (int row = 0; row < BUTTONS; row++)
+        if (focusable(row)) rows.push_back(row);
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end(), [](int a, int b) {
+        const int32_t *p = title_buttons[a], *q = title_buttons[b];
+        return p[1] != q[1] ? p[1] < q[1] : p[0] < q[0];
+    });
+    int at = -1;
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i] == title_focus) at = int(i);
+    int n = int(rows.size());
+    if (at < 0) title_focus = step > 0 ? rows[0] : rows[n - 1];
+    else title_focus = rows[((at + step) % n + n) % n];
 }
 
 static int focused_row()
