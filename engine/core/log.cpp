@@ -8,7 +8,7 @@ ruko_file *ruko_debug_file0 = nullptr;
 FILE *ruko_debug_file = nullptr;
 int ruko_debug_indentation = 0;
 char ruko_debug_string[1024];
-int ruko_items_created = 0;
+std::atomic<int> ruko_items_created{0};
 
 void ruko_debug(const char *text)
 {

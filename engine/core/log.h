@@ -1,5 +1,6 @@
 // The sectioned log, log.txt.
 #pragma once
+#include <atomic>
 #include <cstdio>
 
 struct ruko_file;
@@ -8,7 +9,8 @@ extern ruko_file *ruko_debug_file0;  // the open log stream, or null
 extern FILE *ruko_debug_file;        // its disk stream; null means logging is off
 extern int ruko_debug_indentation;   // current section depth, never below 0
 extern char ruko_debug_string[1024]; // scratch line that engine code formats a log entry into
-extern int ruko_items_created;       // live engine objects; written to the log at exit
+// Live engine objects, written to the log at exit; atomic, since a solver thread makes its own.
+extern std::atomic<int> ruko_items_created;
 
 // Writes one log entry and flushes. A leading '<' closes a section before the entry,
 // a leading '>' opens one after it; callers supply their own line feeds.

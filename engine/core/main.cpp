@@ -168,7 +168,7 @@ void ruko_exit()
         ruko_gui_exit();
         ruko_system_exit();
     }
-    ruko_debugf("ruko_items_created: %d\n", ruko_items_created);
+    ruko_debugf("ruko_items_created: %d\n", ruko_items_created.load());
     ruko_debug("<ok\n");
     if (ruko_debug_file0) {
         ruko_fclose(ruko_debug_file0);

@@ -1,5 +1,6 @@
 // Item containers (pods), pea pods and pod sets.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Item types held in a pod's `types` array.
@@ -43,7 +44,7 @@ typedef void (*ruko_destroy_item_hook)(void *item, int type);
 extern ruko_destroy_item_hook ruko_destroy_item_func;
 
 // Live engine objects; every create raises it and every destroy lowers it (leak check).
-extern int ruko_items_created;
+extern std::atomic<int> ruko_items_created;
 
 // A new empty pod; capacity may be 0 (the arrays are then allocated on the first add).
 cpod *ruko_create_pod(int capacity);

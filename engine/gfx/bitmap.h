@@ -1,5 +1,6 @@
 // Bitmaps, palettes and colour helpers.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // A raster of w x h pixels of 8 bits (palette indices) or 32 bits (0xAARRGGBB).
@@ -21,7 +22,7 @@ struct ruko_bitmap {
 enum { RUKO_PALETTE_BYTES = 768 };
 
 // Live engine objects; every create raises it and every destroy lowers it.
-extern int ruko_items_created;
+extern std::atomic<int> ruko_items_created;
 
 // Stands for the display: w, h and depth of the logical screen, no pixels.
 // Drawing into it does nothing; blits to it go to the display.

@@ -9,9 +9,10 @@
 
 int ruko_clipdat[4];
 
-uint32_t *seed = nullptr;
-int seeds = 0;
-int seeds_allocated = 0;
+// The flood fill's seed stack, one per thread so that fills on two threads keep apart.
+thread_local uint32_t *seed = nullptr;
+thread_local int seeds = 0;
+thread_local int seeds_allocated = 0;
 
 static inline bool drawable(const ruko_bitmap *bmp)
 {

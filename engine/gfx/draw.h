@@ -7,10 +7,10 @@ struct ruko_bitmap;
 // The one saved clip rectangle: x1, x2, y1, y2.
 extern int ruko_clipdat[4];
 
-// Flood-fill seed stack, packed x << 16 | y; exists only during one fill.
-extern uint32_t *seed;
-extern int seeds;
-extern int seeds_allocated;
+// Flood-fill seed stack, packed x << 16 | y; exists only during one fill, one per thread.
+extern thread_local uint32_t *seed;
+extern thread_local int seeds;
+extern thread_local int seeds_allocated;
 
 // Outcode of a point against the clip rectangle: 1 left, 2 above, 4 right, 8 below.
 int code_point(ruko_bitmap *bmp, int x, int y);

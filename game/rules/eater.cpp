@@ -8,8 +8,8 @@
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 
-cpod *eater;
-int32_t last_eater_x = -20, last_eater_y = -20;
+thread_local cpod *eater;
+thread_local int32_t last_eater_x = -20, last_eater_y = -20;
 
 void make_eater(ruko_bitmap *bmp, int x, int y, int code)
 {

@@ -17,8 +17,8 @@ struct eater {
     int32_t ref_x, ref_y;
 };
 
-extern cpod *eater; // pea pod of EATER_POOL_SIZE records
-extern int32_t last_eater_x, last_eater_y;
+extern thread_local cpod *eater; // pea pod of EATER_POOL_SIZE records, one per thread
+extern thread_local int32_t last_eater_x, last_eater_y;
 
 // Plans an eater for the piece marked non-zero in bmp, starting at (x, y).
 // bmp is used as scratch. A full pool makes nothing.

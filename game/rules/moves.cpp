@@ -14,13 +14,14 @@
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
 
-int32_t move_type;
-int32_t slide_ice;
-int32_t start_mx, start_my;
-int32_t snake_x, snake_y;
-int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;
-int32_t move_was_made;
-int32_t animal_was_eaten;
+thread_local int32_t move_type;
+thread_local int32_t slide_ice;
+thread_local int32_t start_mx, start_my;
+thread_local int32_t snake_x, snake_y;
+thread_local int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;
+thread_local int32_t move_was_made;
+thread_local int32_t animal_was_eaten;
+thread_local int32_t rules_headless;
 
 static int code_at(int x, int y)
 {
@@ -240,8 +241,8 @@ int move_piece(int dx, int dy)
         }
 
     if (eats) {
-        current_player_stats()->moves_made++;
-        if (move_type == CODE_ANIMAL_T) do_turkish_explode(ex, ey, 0);
+        if (!rules_headless) current_player_stats()->moves_made++;
+        if (move_type == CODE_ANIMAL_T) do_turkish_explode(ex, ey, rules_headless);
         else do_eat_chocolate(ex, ey);
         rec_set_destination(ex, ey);
         clear_map(move_bmp);

@@ -5,13 +5,17 @@
 struct ruko_bitmap;
 struct guie;
 
-extern int32_t move_type; // code of the held piece, 0 when nothing is held
-extern int32_t slide_ice; // 0 none, 1 right, 2 left, 3 down, 4 up, 5 stopped
-extern int32_t start_mx, start_my;
-extern int32_t snake_x, snake_y;
-extern int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;
-extern int32_t move_was_made;
-extern int32_t animal_was_eaten;
+// The move state belongs to one thread, like the room it moves pieces in.
+extern thread_local int32_t move_type; // code of the held piece, 0 when nothing is held
+extern thread_local int32_t slide_ice; // 0 none, 1 right, 2 left, 3 down, 4 up, 5 stopped
+extern thread_local int32_t start_mx, start_my;
+extern thread_local int32_t snake_x, snake_y;
+extern thread_local int32_t snake_head_x, snake_head_y, snake_tail_x, snake_tail_y;
+extern thread_local int32_t move_was_made;
+extern thread_local int32_t animal_was_eaten;
+// 1 on a thread that runs the rules without the game (a solver): a move makes no sound and
+// no effect and counts nothing in the player's statistics.
+extern thread_local int32_t rules_headless;
 
 // Marks with 1 in bmp every cell of the piece standing at (x, y), 0 elsewhere.
 // On a snake it also finds its head and tail.

@@ -22,14 +22,14 @@ const int32_t body_segment[16] = {
     5, 4, 1, 1, // down
 };
 
-struct puzzle *puzzle;
+thread_local struct puzzle *puzzle;
 struct puzzle *internal_puzzle[120];
-struct puzzle *initial_state;
-struct puzzle *old_puzzle, *undo_puzzle, *backup_puzzle, *temp_puzzle;
-ruko_bitmap *move_bmp;
-ruko_bitmap *group_bmp;
-ruko_bitmap *snake_bmp;
-ruko_bitmap *temp_bmp;
+thread_local struct puzzle *initial_state;
+thread_local struct puzzle *old_puzzle, *undo_puzzle, *backup_puzzle, *temp_puzzle;
+thread_local ruko_bitmap *move_bmp;
+thread_local ruko_bitmap *group_bmp;
+thread_local ruko_bitmap *snake_bmp;
+thread_local ruko_bitmap *temp_bmp;
 
 bool in_grid(int x, int y)
 {
@@ -119,7 +119,8 @@ void convert_bmp_to_puzzle(ruko_bitmap *bmp, struct puzzle *p)
     p->floor = ruko_getpixel(bmp, 16, 0);
 }
 
-static bool made_puzzle, made_move_bmp, made_group_bmp, made_snake_bmp, made_eater_pool, made_rec;
+static thread_local bool made_puzzle, made_move_bmp, made_group_bmp, made_snake_bmp,
+    made_eater_pool, made_rec;
 
 void rules_init()
 {

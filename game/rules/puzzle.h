@@ -87,14 +87,16 @@ extern const int32_t other_dir[5];
 // (toward-head direction - 1) * 4 + (toward-tail direction - 1).
 extern const int32_t body_segment[16];
 
-extern struct puzzle *puzzle;
+// The room being played, the recording's rooms and the work maps belong to one thread each:
+// a solver on another thread makes its own with rules_init and never sees the game's.
+extern thread_local struct puzzle *puzzle;
 extern struct puzzle *internal_puzzle[120];
-extern struct puzzle *initial_state;
-extern struct puzzle *old_puzzle, *undo_puzzle, *backup_puzzle, *temp_puzzle;
-extern ruko_bitmap *move_bmp;
-extern ruko_bitmap *group_bmp;
-extern ruko_bitmap *snake_bmp;
-extern ruko_bitmap *temp_bmp;
+extern thread_local struct puzzle *initial_state;
+extern thread_local struct puzzle *old_puzzle, *undo_puzzle, *backup_puzzle, *temp_puzzle;
+extern thread_local ruko_bitmap *move_bmp;
+extern thread_local ruko_bitmap *group_bmp;
+extern thread_local ruko_bitmap *snake_bmp;
+extern thread_local ruko_bitmap *temp_bmp;
 
 struct puzzle *create_puzzle(int w, int h);
 void destroy_puzzle(struct puzzle *p);
@@ -114,8 +116,8 @@ bool in_grid(int x, int y);
 // A link value from layer1 or layer2 as a direction code; anything but 1..4 counts as none.
 int link_dir(int value);
 
-// Creates whatever the rules need and does not exist yet (the room, the work maps,
-// the eater pool, the recording), so tests and the solver can run without the game.
+// Creates whatever the rules need and does not exist yet on this thread (the room, the work
+// maps, the eater pool, the recording), so tests and the solver can run without the game.
 void rules_init();
 // Destroys what rules_init created.
 void rules_exit();

@@ -17,7 +17,7 @@
 #include "game/rules/puzzle.h"
 #include "game/rules/roomtext.h"
 
-struct rec rec;
+thread_local struct rec rec;
 
 const char move_char[] = "M0123456789abcdeSudlr";
 const char snake_code[] = "?lrud";

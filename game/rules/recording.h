@@ -17,7 +17,7 @@ struct rec {
     int32_t chash;
     int32_t old_max_moves;
 };
-extern struct rec rec;
+extern thread_local struct rec rec; // one recording per thread, like the room
 
 extern const char move_char[];  // "M0123456789abcdeSudlr"
 extern const char snake_code[]; // indexed by direction code: "?lrud"

@@ -468,9 +468,30 @@ void measure_solution(const struct puzzle *room, const std::string &entries, sol
     rec_start();
 }
 
+namespace {
+
+// The search on this thread's rules state, made for it when the thread has none.
+struct rules_for_search {
+    bool made = !puzzle;
+    int32_t headless = rules_headless;
+    rules_for_search()
+    {
+        if (made) rules_init();
+        rules_headless = 1;
+    }
+    ~rules_for_search()
+    {
+        rules_headless = headless;
+        if (made) rules_exit();
+    }
+};
+
+} // namespace
+
 solver_result solve_room(const struct puzzle *room, const solver_options &options)
 {
     auto started = std::chrono::steady_clock::now();
+    rules_for_search rules;
     solver_result result;
     copy_puzzle(puzzle, room);
     cancel_move();
@@ -545,6 +566,13 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
         }
         if (full) last[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
         if ((expanded & 63) == 0 || static_cast<int64_t>(nodes.size()) > cap) {
+            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                result.cancelled = true;
+                exhausted = false;
+                out_of_limits = goals.empty();
+                break;
+            }
+            if (options.progress) options.progress(static_cast<int64_t>(nodes.size()));
             double mb = (static_cast<double>(frontier.size()) * (sizeof(layers) + 16) +
                          static_cast<double>(nodes.size()) * (sizeof(node) + 48) +
                          static_cast<double>(edges.size()) * 4) /

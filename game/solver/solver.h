@@ -1,8 +1,12 @@
 // A room solver: breadth-first search over rooms, playing by the game's own rules.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "game/solver/solve.h"
 
 struct puzzle;
 
@@ -22,9 +26,11 @@ struct solver_options {
     int max_moves = 0;
     // Cells (y * 15 + x) whose pieces are never picked up: empty, or 225 flags.
     std::vector<char> frozen;
+    // Set from another thread to stop the search soon (it ends as SOLVER_LIMITS).
+    const std::atomic<bool> *cancel = nullptr;
+    // Called now and then with the number of states seen so far.
+    std::function<void(int64_t states)> progress;
 };
-
-enum { SOLVER_SOLVED = 0, SOLVER_UNSOLVABLE = 1, SOLVER_LIMITS = 2, SOLVER_LONGER = 3 };
 
 // What makes a solution hard for people, measured along a shortest solution.
 struct solver_measures {
@@ -44,12 +50,13 @@ struct solver_result {
     int64_t states = 0;
     double seconds = 0.0;
     int64_t mismatches = 0; // with check_successors: successors the fast path got wrong
+    bool cancelled = false;
     solver_measures measures;
 };
 
-// Finds a shortest solution of the room (in moves: one recording entry each). Uses the
-// rules' globals (the room, the work maps, the recording), which rules_init must have made;
-// the global room is left as the given room.
+// Finds a shortest solution of the room (in moves: one recording entry each). Uses this
+// thread's rules state (the room, the work maps, the recording), made for the search when the
+// thread has none; the thread's room is left as the given room. No sound, no statistics.
 solver_result solve_room(const struct puzzle *room, const solver_options &options = {});
 
 // Every move possible in the room, as recording entries (one per distinct resulting room).
