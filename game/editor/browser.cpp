@@ -28,6 +28,7 @@ char file_name[BROWSER_MAX_FILES][256];
 int32_t nfiles0 = -1, nfiles = -1, validation_index = 0;
 int32_t file_state[BROWSER_MAX_FILES];
 int32_t text_field_index = -1;
+char room_file_in_hand[512];
 
 namespace {
 
@@ -112,6 +113,7 @@ void save_outcome(int result)
 {
     if (result == 0) {
         copy_text(puzzle->filename, sizeof puzzle->filename, current_filename);
+        copy_text(room_file_in_hand, sizeof room_file_in_hand, current_filename);
         unsaved_changes_exist = 0;
         maped_mode2 = MAPED_MSG_SAVED;
     } else {
@@ -290,6 +292,7 @@ void process_filename()
             // Only a plain file is read: a pipe named like a room would wait for ever.
             if (is_plain_file(current_filename) && load_room(puzzle, current_filename) == 0) {
                 copy_text(puzzle->filename, sizeof puzzle->filename, current_filename);
+                copy_text(room_file_in_hand, sizeof room_file_in_hand, current_filename);
                 maped_mode = MAPED_EDIT;
                 unsaved_changes_exist = 0;
                 if (snake_bmp) ruko_clear_bitmap(snake_bmp);

@@ -18,6 +18,9 @@ extern char file_name[BROWSER_MAX_FILES][256];
 extern int32_t nfiles0, nfiles, validation_index;
 extern int32_t file_state[BROWSER_MAX_FILES];
 extern int32_t text_field_index;
+// The file the room in hand was last opened from or saved to through the browser (empty for
+// a new room or one from the clipboard): Ctrl+S writes there without asking.
+extern char room_file_in_hand[512];
 
 // Lists loadsave_path: folders first, then files, each in a file manager's order.
 void get_file_list();

@@ -172,12 +172,11 @@ bool is_question(int message)
     return message == MAPED_MSG_EXISTS || message == MAPED_MSG_UNSAVED;
 }
 
-// The room's own file: its name when it has one (a folder path is no file).
+// The room's own file: the one it was opened from or saved to, and still names. A room from
+// the clipboard is named after its title, but a file of that name is not its own.
 bool has_room_file()
 {
-    size_t n = std::strlen(puzzle->filename);
-    return n > 0 && puzzle->filename[n - 1] != '/' && puzzle->filename[n - 1] != '\\' &&
-           !ruko_directory_exists(puzzle->filename);
+    return room_file_in_hand[0] && std::strcmp(room_file_in_hand, puzzle->filename) == 0;
 }
 
 void stop_watching()
@@ -338,6 +337,7 @@ void maped_init()
     copy_puzzle(undo_puzzle, puzzle);
 
     unsaved_changes_exist = 0;
+    room_file_in_hand[0] = 0;
     browser_rescan();
     thumbnails_create();
     paint_create();

@@ -559,8 +559,23 @@ TEST_F(Editor, CtrlSSavesToTheRoomsFileOrOpensTheSaveBrowser)
     maped_mode = MAPED_EDIT;
     hold_ctrl_and('s');
     EXPECT_EQ(maped_mode, MAPED_SAVE) << "no file yet: the save browser";
+    // A room from the clipboard is named after its title: a file of that name is not its own,
+    // so Ctrl+S asks through the browser rather than write over it.
+    write(dir / "Quick", "someone else's file\n");
+    clipboard_holds(room_text("Quick"));
+    action_item = MAPED_CMD_FROM_CLIPBOARD;
+    process_action_item();
+    ASSERT_EQ(std::string(puzzle->filename), (dir / "Quick").string());
     maped_mode = MAPED_EDIT;
-    std::snprintf(puzzle->filename, sizeof puzzle->filename, "%s", (dir / "q.txt").c_str());
+    hold_ctrl_and('s');
+    EXPECT_EQ(maped_mode, MAPED_SAVE);
+    EXPECT_EQ(read(dir / "Quick"), "someone else's file\n");
+    // Once saved through the browser, Ctrl+S writes to that file.
+    open_browser(MAPED_SAVE, dir);
+    set_name("q.txt");
+    process_filename();
+    ASSERT_EQ(maped_mode2, MAPED_MSG_SAVED);
+    maped_mode = maped_mode2 = 0;
     std::snprintf(puzzle->title, sizeof puzzle->title, "Quick");
     unsaved_changes_exist = 1;
     hold_ctrl_and('s');
