@@ -227,6 +227,8 @@ void start_solving()
 {
     close_text_field(true);
     draw_board_picture();
+    // A run stopped a moment ago may still be ending.
+    if (solve_task_state() != SOLVE_TASK_IDLE) solve_task_cancel();
     solve_task_limits limits;
     if (!solve_task_start(puzzle, limits)) return;
     maped_mode = MAPED_SOLVING;
@@ -235,7 +237,12 @@ void start_solving()
 
 void check_solving()
 {
-    if (maped_mode != MAPED_SOLVING || solve_task_state() != SOLVE_TASK_DONE) return;
+    if (solve_task_state() != SOLVE_TASK_DONE) return;
+    if (maped_mode != MAPED_SOLVING) {
+        // A run the player stopped has ended: its answer is not wanted.
+        solve_task_take();
+        return;
+    }
     last_solve = solve_task_take();
     maped_mode = MAPED_DIALOG;
     if (last_solve.status == SOLVE_TASK_SOLVED && last_solve.moves == 0) {
@@ -439,6 +446,12 @@ void maped_draw(ruko_bitmap *page)
         draw_dialog_box(page);
         if (maped_mode == MAPED_SOLVING) {
             centred(page, maped_text("EDITOR_INTERFACE", 30), 205);
+            if (int64_t seen = solve_task_progress()) {
+                char text[128];
+                std::snprintf(text, sizeof text, maped_text("EDITOR_INTERFACE", 35),
+                              static_cast<int>(seen));
+                ruko_draw_text_c(page, text, font(POD_FONT_EDITOR), 320, 250);
+            }
             if (ruko_bitmap *spin = pod_bitmap(POD_EDITOR, 16 + (frame_counter / 5) % 8))
                 ruko_draw_sprite(spin, page, 0, 0, 308, 224, 24, 24);
         } else {
@@ -534,7 +547,8 @@ void process_action_item()
     }
     case MAPED_CMD_SOLVE: start_solving(); break;
     case MAPED_CMD_STOP_SOLVE:
-        solve_task_cancel();
+        // The room is the editor's again at once; the search stops on its own thread.
+        solve_task_stop();
         maped_mode = maped_mode2 = 0;
         break;
     case MAPED_CMD_WATCH: start_watching(); break;

@@ -1,13 +1,13 @@
-// The solver in a background thread, with a bound on time, states and memory.
+// The solver on a background thread (solve_position), with a bound on time and memory, Cancel
+// and the count of rooms looked at so far.
 #include "game/editor/solve_task.h"
 
 #include <atomic>
 #include <thread>
 
 #include "engine/ruko.h"
-#include "game/rules/hooks.h"
 #include "game/rules/puzzle.h"
-#include "game/solver/solver.h"
+#include "game/solver/solve.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ struct solve_run {
     struct puzzle *room = nullptr;
     solve_task_limits limits;
     solve_task_result outcome;
-    rules_hooks hooks; // level play's, put back when the run has ended
 };
 
 // Made once and never destroyed: a thread object must not be torn down at exit while joinable.
@@ -32,25 +31,23 @@ solve_run &run()
 void work()
 {
     solve_run &r = run();
-    // A thread whose rules state is its own makes it; one that shares the game's uses that.
-    bool own_rules = puzzle == nullptr;
-    if (own_rules) rules_init();
-    solver_options options;
-    options.max_seconds = r.limits.seconds;
-    options.max_megabytes = r.limits.megabytes;
-    options.max_states = r.limits.states;
-    solver_result result = solve_room(r.room, options);
-    if (own_rules) rules_exit();
+    solve_request request;
+    request.room = r.room;
+    request.max_seconds = r.limits.seconds;
+    request.max_megabytes = r.limits.megabytes;
+    request.cancel = &r.cancel;
+    request.progress = [&r](int64_t states) { r.progress = states; };
+    solve_answer answer = solve_position(request);
     solve_task_result &o = r.outcome;
-    o.moves = result.moves;
-    o.states = result.states;
-    o.seconds = result.seconds;
-    o.recording = result.recording;
-    o.status = result.status == SOLVER_SOLVED       ? SOLVE_TASK_SOLVED
-               : result.status == SOLVER_UNSOLVABLE ? SOLVE_TASK_UNSOLVABLE
+    o.moves = answer.moves;
+    o.states = answer.states;
+    o.seconds = answer.seconds;
+    o.recording = answer.recording;
+    o.status = answer.status == SOLVER_SOLVED       ? SOLVE_TASK_SOLVED
+               : answer.status == SOLVER_UNSOLVABLE ? SOLVE_TASK_UNSOLVABLE
+               : answer.cancelled                   ? SOLVE_TASK_CANCELLED
                                                     : SOLVE_TASK_LIMITS;
-    if (r.cancel.load()) o.status = SOLVE_TASK_CANCELLED;
-    r.progress = result.states;
+    r.progress = answer.states;
     r.state = SOLVE_TASK_DONE;
 }
 
@@ -60,7 +57,6 @@ void join()
     if (r.thread.joinable()) r.thread.join();
     destroy_puzzle(r.room);
     r.room = nullptr;
-    set_rules_hooks(r.hooks);
 }
 
 } // namespace
@@ -75,11 +71,9 @@ bool solve_task_start(const struct puzzle *room, const solve_task_limits &limits
     r.outcome = solve_task_result{};
     r.cancel = false;
     r.progress = 0;
-    // The search plays thousands of moves: none of them may sound or throw crumbs.
-    r.hooks = set_rules_hooks(rules_hooks{});
     r.state = SOLVE_TASK_RUNNING;
-    ruko_debugf("solve_task_start: %.0f s, %lld MB, %lld states\n", limits.seconds,
-                static_cast<long long>(limits.megabytes), static_cast<long long>(limits.states));
+    ruko_debugf("solve_task_start: %.0f s, %lld MB\n", limits.seconds,
+                static_cast<long long>(limits.megabytes));
     r.thread = std::thread(work);
     return true;
 }
@@ -92,6 +86,11 @@ int solve_task_state()
 int64_t solve_task_progress()
 {
     return run().progress.load();
+}
+
+void solve_task_stop()
+{
+    run().cancel = true;
 }
 
 void solve_task_cancel()

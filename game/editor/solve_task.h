@@ -1,6 +1,5 @@
-// Proving a room solvable: the solver run on a copy of the room in a background thread.
-// While a run is going the rules' globals (the room, the work maps, the recording) belong to
-// it: the editor draws from its pictures and touches no room until the run has ended.
+// Proving a room solvable: the solver run on a copy of the room in a background thread, which
+// the editor polls once a frame while it shows its turning indicator and Cancel.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +17,6 @@ enum {
 struct solve_task_limits {
     double seconds = 30.0;
     int64_t megabytes = 512;
-    int64_t states = 2000000;
 };
 
 struct solve_task_result {
@@ -33,9 +31,12 @@ struct solve_task_result {
 bool solve_task_start(const struct puzzle *room, const solve_task_limits &limits);
 // SOLVE_TASK_IDLE, SOLVE_TASK_RUNNING or SOLVE_TASK_DONE (the result waits to be taken).
 int solve_task_state();
-// States looked at so far (0 when the solver does not tell).
+// Rooms looked at so far, as the solver reports them.
 int64_t solve_task_progress();
-// Asks the run to stop and waits for its thread; the result is dropped.
+// Asks the run to stop; the solver sees the flag within a moment and the run ends as
+// SOLVE_TASK_CANCELLED.
+void solve_task_stop();
+// Stops the run and waits for its thread; the result is dropped.
 void solve_task_cancel();
 // After SOLVE_TASK_DONE: joins the thread and hands over the result (the state becomes idle).
 solve_task_result solve_task_take();

@@ -64,20 +64,20 @@ TEST_F(Solve, AnswersForSolvableUnsolvableAndTooLargeRooms)
     struct Case {
         const char *what;
         std::initializer_list<const char *> rows;
-        int64_t states;
+        int64_t megabytes;
         int status;
         int moves;
     };
     const Case cases[] = {
-        {"tiny", kTiny, 100000, SOLVE_TASK_SOLVED, 1},
-        {"walled off", kWalledOff, 100000, SOLVE_TASK_UNSOLVABLE, 0},
-        {"over its bound", kOpen, 2000, SOLVE_TASK_LIMITS, 0},
+        {"tiny", kTiny, 64, SOLVE_TASK_SOLVED, 1},
+        {"walled off", kWalledOff, 64, SOLVE_TASK_UNSOLVABLE, 0},
+        {"over its memory bound", kOpen, 1, SOLVE_TASK_LIMITS, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         lay(c.rows);
         solve_task_limits limits;
-        limits.states = c.states;
+        limits.megabytes = c.megabytes;
         ASSERT_TRUE(solve_task_start(puzzle, limits));
         EXPECT_FALSE(solve_task_start(puzzle, limits)) << "one run at a time";
         ASSERT_TRUE(wait_done());
@@ -85,6 +85,7 @@ TEST_F(Solve, AnswersForSolvableUnsolvableAndTooLargeRooms)
         EXPECT_EQ(solve_task_state(), SOLVE_TASK_IDLE);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.moves, c.moves);
+        if (c.status == SOLVE_TASK_LIMITS) { EXPECT_GT(r.states, 0); }
         if (c.status == SOLVE_TASK_SOLVED) {
             // The answer replays by the rules to a room without chocolate.
             struct puzzle *start = create_puzzle(PUZZLE_SIZE, PUZZLE_SIZE);
@@ -175,5 +176,41 @@ TEST_F(Solve, UnsolvableAndUndecidedRoomsAreNotValidated)
         action_item = MAPED_CMD_OK;
         maped_frame_after_events();
         EXPECT_EQ(maped_mode, MAPED_EDIT);
+    }
+}
+
+TEST_F(Solve, CancelStopsARunThatWouldTakeMinutes)
+{
+    lay(kOpen);
+    solve_task_limits limits;
+    limits.seconds = 3600;
+    limits.megabytes = 4096;
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(solve_task_start(puzzle, limits));
+        // Once at the start, then in full flight.
+        if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(solve_task_state(), SOLVE_TASK_RUNNING);
+        solve_task_cancel();
+        EXPECT_EQ(solve_task_state(), SOLVE_TASK_IDLE);
+    }
+    // Through the editor: Cancel in the solving dialog, and Escape, go back to editing with the
+    // room as it was.
+    for (int how : {0, 1}) {
+        maped_mode = MAPED_EDIT;
+        maped_generate_interface();
+        action_item = MAPED_CMD_SOLVE;
+        maped_frame_after_events();
+        ASSERT_EQ(maped_mode, MAPED_SOLVING);
+        if (how == 0) action_item = MAPED_CMD_STOP_SOLVE;
+        else type_key(27);
+        maped_frame_after_events();
+        // Editing goes on at once; the run ends by itself a moment later and is dropped.
+        EXPECT_EQ(maped_mode, MAPED_EDIT);
+        ASSERT_TRUE(wait_done());
+        maped_frame_after_events();
+        EXPECT_EQ(solve_task_state(), SOLVE_TASK_IDLE);
+        EXPECT_EQ(maped_mode, MAPED_EDIT) << "a stopped run brings no dialog";
+        EXPECT_EQ(layer_get(puzzle, 0, 2, 1), CODE_ANIMAL_W);
+        EXPECT_EQ(puzzle->validated, 0);
     }
 }
