@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -303,9 +304,540 @@ struct generator {
     }
 };
 
-struct node {
-    int32_t parent;
-    std::string entry;
+// A state as stored: which of the room's open cells hold something, their codes (four bits
+// each while the room has at most sixteen kinds of cell), the canonical group number of each
+// block, magic and ice cell, and the two link bytes of each snake cell. Cells that are wall in
+// the start room and can never open (no blast in the room) are left out. Two rooms are one
+// state exactly when their encodings are equal, byte for byte.
+struct codec {
+    int open[CELLS];
+    int count = 0;
+    bool nibbles = true;
+    uint8_t nibble_of[256];
+    uint8_t code_of[256];
+    layers fixed{}; // the fixed walls, everything else empty
+    uint32_t stamp[3][256] = {};
+    uint8_t canon[3][256] = {};
+    uint32_t generation = 0;
+
+    explicit codec(const layers &start)
+    {
+        bool blasts = false, turkish = false;
+        for (int i = 0; i < CELLS; i++) {
+            blasts |= start[i] == CODE_ANIMAL_T;
+            turkish |= start[i] == CODE_TURKISH;
+        }
+        bool seen[256] = {};
+        seen[CODE_EMPTY] = seen[CODE_WALL] = true;
+        for (int i = 0; i < CELLS; i++) {
+            seen[start[i]] = true;
+            if (start[i] == CODE_WALL && !(blasts && turkish)) fixed[i] = CODE_WALL;
+            else open[count++] = i;
+        }
+        int kinds = 0;
+        std::memset(nibble_of, 0, sizeof nibble_of);
+        for (int c = 0; c < 256; c++)
+            if (seen[c]) {
+                nibble_of[c] = static_cast<uint8_t>(kinds);
+                code_of[kinds++] = static_cast<uint8_t>(c);
+            }
+        nibbles = kinds <= 16;
+    }
+
+    // Largest encoding: length, bitmap, a byte per code, a group byte per cell, two link bytes.
+    static constexpr size_t max_size = 2 + (CELLS + 7) / 8 + CELLS * 3;
+
+    // Writes the encoding of l to out and returns its size; chocolate counts the chocolate.
+    size_t encode(const layers &l, uint8_t *out, int &chocolate)
+    {
+        uint8_t codes[CELLS], groups[CELLS], links[2 * CELLS];
+        int nc = 0, ng = 0, nl = 0;
+        size_t bitmap = (static_cast<size_t>(count) + 7) / 8;
+        uint8_t *bits = out + 2;
+        std::memset(bits, 0, bitmap);
+        generation++;
+        uint8_t next = 1;
+        chocolate = 0;
+        for (int k = 0; k < count; k++) {
+            int i = open[k];
+            int c = l[i];
+            if (c == CODE_EMPTY) continue;
+            bits[k >> 3] |= static_cast<uint8_t>(1 << (k & 7));
+            codes[nc++] = nibble_of[c];
+            if (is_chocolate(c)) chocolate++;
+            if (is_grouped(c)) {
+                int kind = c - CODE_BLOCK, g = l[CELLS + i];
+                if (stamp[kind][g] != generation) {
+                    stamp[kind][g] = generation;
+                    canon[kind][g] = next++;
+                }
+                groups[ng++] = canon[kind][g];
+            } else if (c == CODE_SNAKE) {
+                links[nl++] = l[CELLS + i];
+                links[nl++] = l[2 * CELLS + i];
+            }
+        }
+        uint8_t *p = bits + bitmap;
+        if (nibbles) {
+            for (int k = 0; k < nc; k += 2)
+                *p++ = static_cast<uint8_t>(codes[k] | (k + 1 < nc ? codes[k + 1] << 4 : 0));
+        } else {
+            for (int k = 0; k < nc; k++) *p++ = code_of[codes[k]];
+        }
+        std::memcpy(p, groups, static_cast<size_t>(ng));
+        p += ng;
+        std::memcpy(p, links, static_cast<size_t>(nl));
+        p += nl;
+        size_t size = static_cast<size_t>(p - out);
+        out[0] = static_cast<uint8_t>(size & 0xff);
+        out[1] = static_cast<uint8_t>(size >> 8);
+        return size;
+    }
+
+    void decode(const uint8_t *in, layers &l) const
+    {
+        l = fixed;
+        size_t bitmap = (static_cast<size_t>(count) + 7) / 8;
+        const uint8_t *bits = in + 2, *p = bits + bitmap;
+        int filled[CELLS], n = 0;
+        for (int k = 0; k < count; k++)
+            if (bits[k >> 3] & (1 << (k & 7))) filled[n++] = open[k];
+        if (nibbles) {
+            for (int k = 0; k < n; k++) {
+                int v = (p[k >> 1] >> ((k & 1) * 4)) & 15;
+                l[static_cast<size_t>(filled[k])] = code_of[v];
+            }
+            p += (n + 1) / 2;
+        } else {
+            for (int k = 0; k < n; k++) l[static_cast<size_t>(filled[k])] = *p++;
+        }
+        for (int k = 0; k < n; k++) {
+            size_t i = static_cast<size_t>(filled[k]);
+            if (is_grouped(l[i])) l[CELLS + i] = *p++;
+        }
+        for (int k = 0; k < n; k++) {
+            size_t i = static_cast<size_t>(filled[k]);
+            if (l[i] == CODE_SNAKE) {
+                l[CELLS + i] = *p++;
+                l[2 * CELLS + i] = *p++;
+            }
+        }
+    }
+};
+
+size_t encoded_size(const uint8_t *e)
+{
+    return static_cast<size_t>(e[0] | e[1] << 8);
+}
+
+uint64_t hash_bytes(const uint8_t *e, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, e + k, 8);
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, e + k, n - k);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return h;
+}
+
+// Every state seen: encodings back to back in blocks of a megabyte (no encoding spans two),
+// the parent of each state, and an open-addressing table of state numbers.
+struct state_store {
+    static constexpr uint32_t block_bits = 20;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    uint32_t used = 1u << block_bits; // bytes used in the last block
+    std::vector<uint32_t> where, parent;
+    std::vector<uint32_t> table; // state number + 1, 0 for an empty slot
+    size_t mask = 0;
+
+    state_store()
+    {
+        table.assign(1 << 16, 0);
+        mask = table.size() - 1;
+    }
+    size_t size() const { return where.size(); }
+    const uint8_t *at(size_t id) const
+    {
+        uint32_t w = where[id];
+        return blocks[w >> block_bits].get() + (w & ((1u << block_bits) - 1));
+    }
+    size_t bytes() const
+    {
+        return blocks.size() * (size_t{1} << block_bits) + where.capacity() * 4 +
+               parent.capacity() * 4 + table.capacity() * 4;
+    }
+    void grow()
+    {
+        std::vector<uint32_t> bigger(table.size() * 2, 0);
+        size_t m = bigger.size() - 1;
+        for (size_t id = 0; id < where.size(); id++) {
+            const uint8_t *e = at(id);
+            size_t s = hash_bytes(e, encoded_size(e)) & m;
+            while (bigger[s]) s = (s + 1) & m;
+            bigger[s] = static_cast<uint32_t>(id + 1);
+        }
+        table.swap(bigger);
+        mask = m;
+    }
+    // The state number of the encoding, added with the given parent when it is new.
+    uint32_t find_or_add(const uint8_t *e, uint64_t hash, uint32_t from, bool &added)
+    {
+        size_t n = encoded_size(e);
+        size_t s = hash & mask;
+        while (uint32_t v = table[s]) {
+            const uint8_t *o = at(v - 1);
+            if (encoded_size(o) == n && std::memcmp(o, e, n) == 0) {
+                added = false;
+                return v - 1;
+            }
+            s = (s + 1) & mask;
+        }
+        if (used + n > (1u << block_bits)) {
+            blocks.emplace_back(new uint8_t[size_t{1} << block_bits]);
+            used = 0;
+        }
+        uint32_t id = static_cast<uint32_t>(where.size());
+        std::memcpy(blocks.back().get() + used, e, n);
+        where.push_back(static_cast<uint32_t>((blocks.size() - 1) << block_bits) | used);
+        used += static_cast<uint32_t>(n);
+        parent.push_back(from);
+        table[s] = id + 1;
+        added = true;
+        if (where.size() * 10 > table.size() * 7) grow();
+        return id;
+    }
+};
+
+// The successors of one room as the search takes them: each one's entry and encoding.
+struct move_list {
+    struct item {
+        uint32_t entry_at, entry_len, code_at;
+        uint64_t hash;
+        int chocolate;
+    };
+    std::vector<item> items;
+    std::string entries;
+    std::vector<uint8_t> codes;
+    void clear()
+    {
+        items.clear();
+        entries.clear();
+        codes.clear();
+    }
+    std::string entry(size_t k) const
+    {
+        return entries.substr(items[k].entry_at, items[k].entry_len);
+    }
+    const uint8_t *code(size_t k) const { return codes.data() + items[k].code_at; }
+};
+
+// Moves made straight on the layers, in the order the rules' generator finds them. A drag
+// only asks the rules where something happens (an animal reaching its food: eating or a
+// blast); pushes, slides, magic blocks setting and snake crawls follow the rules' own steps.
+struct fast_generator {
+    codec *enc = nullptr;
+    move_list *out = nullptr;
+    const layers *base = nullptr;
+    layers work{};
+    uint8_t piece[CELLS] = {};
+    int cells[CELLS];
+    int count = 0;
+
+    void emit(const char *entry, size_t len, const layers &room)
+    {
+        size_t at = out->codes.size();
+        out->codes.resize(at + codec::max_size);
+        int chocolate = 0;
+        size_t n = enc->encode(room, out->codes.data() + at, chocolate);
+        out->codes.resize(at + n);
+        out->items.push_back({static_cast<uint32_t>(out->entries.size()),
+                              static_cast<uint32_t>(len), static_cast<uint32_t>(at),
+                              hash_bytes(out->codes.data() + at, n), chocolate});
+        out->entries.append(entry, len);
+    }
+    void emit_m(int x, int y, int x2, int y2, const layers &room)
+    {
+        char e[5] = {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x2), int_to_hex(y2)};
+        emit(e, 5, room);
+    }
+
+    // The piece at i as find_group marks it: a chocolate piece by its kind, a block, magic or
+    // ice piece by its kind and number, both joined side to side; anything else one cell.
+    void find_piece(const layers &s, int i)
+    {
+        std::memset(piece, 0, sizeof piece);
+        count = 0;
+        int c = s[static_cast<size_t>(i)];
+        bool grouped = is_chocolate(c) || is_grouped(c);
+        int g = s[CELLS + static_cast<size_t>(i)];
+        piece[i] = 1;
+        cells[count++] = i;
+        if (!grouped) return;
+        for (int k = 0; k < count; k++) {
+            int at = cells[k], x = at % N, y = at / N;
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int d = 0; d < 4; d++) {
+                if (nx[d] < 0 || nx[d] >= N || ny[d] < 0 || ny[d] >= N) continue;
+                int j = ny[d] * N + nx[d];
+                if (piece[j] || s[static_cast<size_t>(j)] != c) continue;
+                if (!is_chocolate(c) && s[CELLS + static_cast<size_t>(j)] != g) continue;
+                piece[j] = 1;
+                cells[count++] = j;
+            }
+        }
+        std::sort(cells, cells + count);
+    }
+
+    // work = base without the piece.
+    void lift()
+    {
+        work = *base;
+        for (int k = 0; k < count; k++)
+            for (int l = 0; l < 3; l++) work[static_cast<size_t>(l * CELLS + cells[k])] = 0;
+    }
+    bool fits(int ox, int oy) const
+    {
+        for (int k = 0; k < count; k++) {
+            int x = cells[k] % N + ox, y = cells[k] / N + oy;
+            if (x < 0 || x >= N || y < 0 || y >= N || work[static_cast<size_t>(y * N + x)])
+                return false;
+        }
+        return true;
+    }
+    void place(int ox, int oy, int code)
+    {
+        for (int k = 0; k < count; k++) {
+            size_t from = static_cast<size_t>(cells[k]);
+            size_t to = static_cast<size_t>(cells[k] + oy * N + ox);
+            for (int l = 0; l < 3; l++) work[l * CELLS + to] = (*base)[l * CELLS + from];
+            if (code == CODE_MAGIC) work[to] = CODE_WALL;
+        }
+    }
+    void unplace(int ox, int oy)
+    {
+        for (int k = 0; k < count; k++) {
+            size_t to = static_cast<size_t>(cells[k] + oy * N + ox);
+            for (int l = 0; l < 3; l++) work[l * CELLS + to] = 0;
+        }
+    }
+
+    void ice_moves(int x, int y)
+    {
+        static const int dxs[4] = {1, -1, 0, 0}, dys[4] = {0, 0, 1, -1};
+        lift();
+        for (int d = 0; d < 4; d++) {
+            int steps = 0;
+            while (fits((steps + 1) * dxs[d], (steps + 1) * dys[d])) steps++;
+            if (steps == 0) continue;
+            place(steps * dxs[d], steps * dys[d], CODE_ICE);
+            emit_m(x, y, x + steps * dxs[d], y + steps * dys[d], work);
+            unplace(steps * dxs[d], steps * dys[d]);
+        }
+    }
+
+    void piece_moves(int x, int y, int code)
+    {
+        static const int dxs[4] = {1, -1, 0, 0}, dys[4] = {0, 0, 1, -1};
+        bool seen[2 * N][2 * N] = {};
+        int queue[4 * N * N][2];
+        int consumed[4 * N * N][2], eaten = 0;
+        int head = 0, tail = 0;
+        lift();
+        bool animal = is_animal(code);
+        int food = animal ? food_of(code) : -1;
+        queue[tail][0] = queue[tail][1] = 0;
+        tail++;
+        seen[N][N] = true;
+        if (code == CODE_MAGIC) {
+            place(0, 0, code);
+            emit_m(x, y, x, y, work);
+            unplace(0, 0);
+        }
+        while (head < tail) {
+            int fx = queue[head][0], fy = queue[head][1];
+            head++;
+            for (int d = 0; d < 4; d++) {
+                int ox = fx + dxs[d], oy = fy + dys[d];
+                if (ox < -N + 1 || ox > N - 1 || oy < -N + 1 || oy > N - 1 || seen[oy + N][ox + N])
+                    continue;
+                if (animal) {
+                    // An animal is one cell: onto its food it eats (or blows up) and is gone.
+                    int tx = x + ox, ty = y + oy;
+                    if (tx >= 0 && tx < N && ty >= 0 && ty < N &&
+                        work[static_cast<size_t>(ty * N + tx)] == food) {
+                        bool known = false;
+                        for (int k = 0; k < eaten; k++)
+                            known |= consumed[k][0] == ox && consumed[k][1] == oy;
+                        if (!known) {
+                            consumed[eaten][0] = ox;
+                            consumed[eaten][1] = oy;
+                            eaten++;
+                        }
+                        continue;
+                    }
+                }
+                if (!fits(ox, oy)) continue;
+                seen[oy + N][ox + N] = true;
+                queue[tail][0] = ox;
+                queue[tail][1] = oy;
+                tail++;
+                place(ox, oy, code);
+                emit_m(x, y, x + ox, y + oy, work);
+                unplace(ox, oy);
+            }
+        }
+        for (int k = 0; k < eaten; k++) {
+            // Eating and blasts go through the rules' replay, as the game's undo plays them.
+            int x2 = x + consumed[k][0], y2 = y + consumed[k][1];
+            char e[5] = {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x2), int_to_hex(y2)};
+            layers room;
+            load_room(*base);
+            apply_entry(std::string(e, 5));
+            save_room(room);
+            emit(e, 5, room);
+        }
+    }
+
+    // move_snake on the layers: the same walk to the head and tail, the same link updates.
+    uint16_t mark[CELLS] = {};
+    uint16_t mark_gen = 0;
+    void walk(const layers &l, int x, int y, int layer, int &ex, int &ey)
+    {
+        ex = x;
+        ey = y;
+        for (int steps = 0; steps < CELLS; steps++) {
+            if (l[static_cast<size_t>(y * N + x)] != CODE_SNAKE) return;
+            int d = link_dir(l[static_cast<size_t>(layer * CELLS + y * N + x)]);
+            if (!d) return;
+            x += dir_dx[d];
+            y += dir_dy[d];
+            if (!in_grid(x, y) || mark[y * N + x] == mark_gen) return;
+            mark[y * N + x] = mark_gen;
+            if (l[static_cast<size_t>(y * N + x)] == CODE_SNAKE) {
+                ex = x;
+                ey = y;
+            }
+        }
+    }
+    bool snake_step(layers &l, int &sx, int &sy, int d)
+    {
+        auto at = [](int x, int y) { return static_cast<size_t>(y * N + x); };
+        if (l[at(sx, sy)] != CODE_SNAKE) return false;
+        if (++mark_gen == 0) {
+            std::memset(mark, 0, sizeof mark);
+            mark_gen = 1;
+        }
+        mark[sy * N + sx] = mark_gen;
+        int hx, hy, tx, ty;
+        walk(l, sx, sy, 1, hx, hy);
+        walk(l, sx, sy, 2, tx, ty);
+        int nx = hx + dir_dx[d], ny = hy + dir_dy[d];
+        if (!in_grid(nx, ny)) return false;
+        int target = l[at(nx, ny)];
+        bool eating = is_animal(target);
+        if (!(target == CODE_EMPTY || (nx == tx && ny == ty) || eating)) return false;
+        bool single = hx == tx && hy == ty;
+        if (!single) {
+            int e = link_dir(l[CELLS + at(tx, ty)]);
+            int ax = tx + dir_dx[e], ay = ty + dir_dy[e];
+            if (in_grid(ax, ay)) l[2 * CELLS + at(ax, ay)] = 0;
+        }
+        for (int k = 0; k < 3; k++) l[k * CELLS + at(tx, ty)] = 0;
+        l[at(nx, ny)] = CODE_SNAKE;
+        l[CELLS + at(nx, ny)] = 0;
+        l[2 * CELLS + at(nx, ny)] = static_cast<uint8_t>(single ? 0 : other_dir[d]);
+        if (!single) l[CELLS + at(hx, hy)] = static_cast<uint8_t>(d);
+        sx = nx;
+        sy = ny;
+        return true;
+    }
+
+    struct crawl {
+        int hx, hy;
+        std::string steps;
+        layers room;
+    };
+    std::deque<crawl> crawls;
+    std::unordered_set<std::string> crawled;
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(codec::max_size);
+
+    std::string key(const layers &l)
+    {
+        int chocolate;
+        size_t n = enc->encode(l, scratch.data(), chocolate);
+        return std::string(reinterpret_cast<const char *>(scratch.data()), n);
+    }
+
+    void snake_moves(int x, int y)
+    {
+        static const int dirs[4] = {DIR_LEFT, DIR_RIGHT, DIR_UP, DIR_DOWN};
+        static const char letters[4] = {'l', 'r', 'u', 'd'};
+        crawls.clear();
+        crawled.clear();
+        crawls.push_back({x, y, "", *base});
+        crawled.insert(key(*base));
+        std::string head = {'S', int_to_hex(x), int_to_hex(y)};
+        while (!crawls.empty()) {
+            crawl c = std::move(crawls.front());
+            crawls.pop_front();
+            for (int d = 0; d < 4; d++) {
+                crawl next{c.hx, c.hy, c.steps + letters[d], c.room};
+                if (!snake_step(next.room, next.hx, next.hy, dirs[d])) continue;
+                if (!crawled.insert(key(next.room)).second) continue;
+                std::string entry = head + next.steps;
+                emit(entry.data(), entry.size(), next.room);
+                crawls.push_back(std::move(next));
+            }
+        }
+    }
+
+    // The head of the snake whose cell i is, found as find_group finds it.
+    void snake_head(const layers &s, int i, int &hx, int &hy)
+    {
+        if (++mark_gen == 0) {
+            std::memset(mark, 0, sizeof mark);
+            mark_gen = 1;
+        }
+        std::memset(piece, 0, sizeof piece);
+        int x = i % N, y = i / N, tx, ty;
+        mark[i] = mark_gen;
+        walk(s, x, y, 1, hx, hy);
+        walk(s, x, y, 2, tx, ty);
+        for (int j = 0; j < CELLS; j++)
+            if (mark[j] == mark_gen) piece[j] = 1;
+    }
+
+    void all(const layers &s, move_list &o)
+    {
+        out = &o;
+        base = &s;
+        o.clear();
+        bool taken[CELLS] = {};
+        for (int i = 0; i < CELLS; i++) {
+            int code = s[static_cast<size_t>(i)];
+            if (code == CODE_EMPTY || code == CODE_WALL || taken[i]) continue;
+            int x = i % N, y = i / N;
+            if (code == CODE_SNAKE) {
+                int hx, hy;
+                snake_head(s, i, hx, hy);
+                for (int j = 0; j < CELLS; j++)
+                    if (piece[j]) taken[j] = true;
+                snake_moves(hx, hy); // a snake is picked up by its head only
+                continue;
+            }
+            find_piece(s, i);
+            for (int k = 0; k < count; k++) taken[cells[k]] = true;
+            if (code == CODE_ICE) ice_moves(x, y);
+            else piece_moves(x, y, code);
+        }
+    }
 };
 
 double seconds_since(std::chrono::steady_clock::time_point t)
@@ -385,11 +917,13 @@ std::vector<std::string> room_moves(const struct puzzle *room)
     cancel_move();
     layers s;
     save_room(s);
-    std::vector<successor> next;
-    generator g;
+    codec enc(s);
+    move_list next;
+    fast_generator g;
+    g.enc = &enc;
     g.all(s, next);
     std::vector<std::string> entries;
-    for (auto &n : next) entries.push_back(n.entry);
+    for (size_t k = 0; k < next.items.size(); k++) entries.push_back(next.entry(k));
     copy_puzzle(puzzle, room);
     rec_start();
     return entries;
@@ -499,91 +1033,96 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
     layers start;
     save_room(start);
 
-    std::vector<node> nodes{{-1, ""}};
-    std::unordered_map<uint64_t, int32_t> index{{key_of(start), 0}};
-    index.reserve(1 << 18);
-    struct open_room {
-        int32_t id;
-        int depth;
-        layers room;
-    };
-    std::deque<open_room> frontier{{0, 0, start}};
-    std::vector<successor> next;
-    std::vector<int32_t> goals;
-    // With measures: the whole graph, successors of node i at edges[first[i]..last[i]).
-    std::vector<int64_t> first, last;
-    std::vector<int32_t> edges;
-    if (solved(start)) goals.push_back(0);
-    generator gen;
-    gen.check = options.check_successors;
+    codec enc(start);
+    state_store store;
+    std::vector<uint8_t> code(codec::max_size);
+    int chocolate = 0;
+    size_t n0 = enc.encode(start, code.data(), chocolate);
+    bool added = false;
+    store.find_or_add(code.data(), hash_bytes(code.data(), n0), UINT32_MAX, added);
+    std::vector<uint32_t> goals;
+    if (chocolate == 0) goals.push_back(0);
+    // With measures: the whole graph, the successors of state i at edges[first[i]..first[i+1]).
+    std::vector<int64_t> first;
+    std::vector<uint32_t> edges;
+    fast_generator gen;
+    gen.enc = &enc;
+    generator reference;
+    move_list next;
+    std::vector<successor> replayed;
 
     bool full = options.measures;
     int64_t cap = full ? std::min(options.max_states, options.measure_states) : options.max_states;
     bool out_of_limits = false, exhausted = true, bounded = false;
-    int64_t expanded = 0;
     bool frozen = options.frozen.size() == CELLS;
-    while ((full || goals.empty()) && !frontier.empty()) {
-        auto [at, depth, here] = std::move(frontier.front());
-        frontier.pop_front();
+    auto held = [&](const move_list &m, size_t k) {
+        int x = hex_to_int(m.entries[m.items[k].entry_at + 1]);
+        int y = hex_to_int(m.entries[m.items[k].entry_at + 2]);
+        return options.frozen[static_cast<size_t>(y * N + x)] != 0;
+    };
+    size_t level_end = 1;
+    int depth = 0;
+    layers here;
+    size_t at = 0;
+    for (; (full || goals.empty()) && at < store.size(); at++) {
+        if (at == level_end) {
+            depth++;
+            level_end = store.size();
+        }
         if (options.max_moves > 0 && depth >= options.max_moves) {
             // Breadth first: every room still open is this deep, so nothing shorter is left.
             bounded = true;
             exhausted = false;
             break;
         }
-        expanded++;
-        if (full) {
-            first.resize(nodes.size(), 0);
-            last.resize(nodes.size(), 0);
-            first[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
-        }
+        enc.decode(store.at(at), here);
+        if (full) first.push_back(static_cast<int64_t>(edges.size()));
+        if (at > 0 && solved(here)) continue; // nothing is played on from a solved room
         gen.all(here, next);
-        if (frozen)
-            next.erase(
-                std::remove_if(next.begin(), next.end(),
-                               [&](const successor &s) {
-                                   int x = hex_to_int(s.entry[1]), y = hex_to_int(s.entry[2]);
-                                   return options.frozen[static_cast<size_t>(y * N + x)] != 0;
-                               }),
-                next.end());
-        for (successor &s : next) {
-            uint64_t k = s.key;
-            auto found = index.find(k);
-            if (found != index.end()) {
-                if (full) edges.push_back(found->second);
-                continue;
+        if (options.check_successors) {
+            // The rules' own moves from the same room: the same entries, the same rooms.
+            reference.all(here, replayed);
+            if (replayed.size() != next.items.size()) result.mismatches++;
+            for (size_t k = 0; k < replayed.size() && k < next.items.size(); k++) {
+                std::vector<uint8_t> c(codec::max_size);
+                int ch;
+                size_t n = enc.encode(replayed[k].room, c.data(), ch);
+                if (replayed[k].entry != next.entry(k) || n != encoded_size(next.code(k)) ||
+                    std::memcmp(c.data(), next.code(k), n) != 0)
+                    result.mismatches++;
             }
-            int32_t id = static_cast<int32_t>(nodes.size());
-            index.emplace(k, id);
-            nodes.push_back({at, std::move(s.entry)});
+        }
+        for (size_t k = 0; k < next.items.size(); k++) {
+            const move_list::item &s = next.items[k];
+            if (frozen && held(next, k)) continue;
+            uint32_t id = store.find_or_add(next.code(k), s.hash, static_cast<uint32_t>(at), added);
             if (full) edges.push_back(id);
-            if (solved(s.room)) {
+            if (!added) continue;
+            if (s.chocolate == 0) {
                 goals.push_back(id);
                 if (!full) break;
-                continue; // nothing is played on from a solved room
             }
-            frontier.push_back({id, depth + 1, s.room});
         }
-        if (full) last[static_cast<size_t>(at)] = static_cast<int64_t>(edges.size());
-        if ((expanded & 63) == 0 || static_cast<int64_t>(nodes.size()) > cap) {
+        if ((at & 63) == 0 || static_cast<int64_t>(store.size()) > cap) {
             if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
                 result.cancelled = true;
                 exhausted = false;
                 out_of_limits = goals.empty();
                 break;
             }
-            if (options.progress) options.progress(static_cast<int64_t>(nodes.size()));
-            double mb = (static_cast<double>(frontier.size()) * (sizeof(layers) + 16) +
-                         static_cast<double>(nodes.size()) * (sizeof(node) + 48) +
-                         static_cast<double>(edges.size()) * 4) /
-                        1048576.0;
-            if (full && goals.empty() && static_cast<int64_t>(nodes.size()) > cap &&
+            if (options.progress) options.progress(static_cast<int64_t>(store.size()));
+            double mb =
+                static_cast<double>(store.bytes() + edges.capacity() * 4 + first.capacity() * 8) /
+                1048576.0;
+            if (full && goals.empty() && static_cast<int64_t>(store.size()) > cap &&
                 cap < options.max_states) {
                 // Too big to map out whole: give up the dead ends and just look for a solution.
                 full = false;
                 cap = options.max_states;
+                std::vector<uint32_t>().swap(edges);
+                std::vector<int64_t>().swap(first);
             }
-            if (static_cast<int64_t>(nodes.size()) > cap ||
+            if (static_cast<int64_t>(store.size()) > cap ||
                 seconds_since(started) > options.max_seconds ||
                 mb > static_cast<double>(options.max_megabytes)) {
                 exhausted = false;
@@ -592,44 +1131,58 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             }
         }
     }
-    frontier.clear();
-    result.states = static_cast<int64_t>(nodes.size());
-    result.mismatches = gen.mismatches;
+    result.states = static_cast<int64_t>(store.size());
+    result.megabytes =
+        static_cast<double>(store.bytes() + edges.capacity() * 4 + first.capacity() * 8) /
+        1048576.0;
     if (!goals.empty()) {
-        int32_t goal =
-            goals.front(); // the first goal found in breadth-first order is a nearest one
-        std::vector<int32_t> path;
-        for (int32_t i = goal; i > 0; i = nodes[static_cast<size_t>(i)].parent) path.push_back(i);
+        // The first goal found in breadth-first order is a nearest one. Its entries are found
+        // again from each parent: the first move from it that leads to the child's state.
+        uint32_t goal = goals.front();
+        std::vector<uint32_t> path;
+        for (uint32_t i = goal; i != 0; i = store.parent[i]) path.push_back(i);
         std::reverse(path.begin(), path.end());
-        for (int32_t i : path) result.recording += nodes[static_cast<size_t>(i)].entry;
+        uint32_t from = 0;
+        for (uint32_t i : path) {
+            enc.decode(store.at(from), here);
+            gen.all(here, next);
+            const uint8_t *want = store.at(i);
+            size_t n = encoded_size(want);
+            for (size_t k = 0; k < next.items.size(); k++)
+                if (encoded_size(next.code(k)) == n && std::memcmp(next.code(k), want, n) == 0 &&
+                    !(frozen && held(next, k))) {
+                    result.recording += next.entry(k);
+                    break;
+                }
+            from = i;
+        }
         result.moves = static_cast<int>(path.size());
         result.status = SOLVER_SOLVED;
 
         if (full && exhausted) {
-            // Nodes that can still reach a solved room, found backwards from the goals.
-            size_t n = nodes.size();
-            first.resize(n, 0);
-            last.resize(n, 0);
+            // States that can still reach a solved room, found backwards from the goals.
+            size_t n = store.size();
+            first.resize(n + 1, static_cast<int64_t>(edges.size()));
             std::vector<int64_t> rfirst(n + 1, 0);
-            for (int32_t e : edges) rfirst[static_cast<size_t>(e) + 1]++;
+            for (uint32_t e : edges) rfirst[static_cast<size_t>(e) + 1]++;
             for (size_t i = 0; i < n; i++) rfirst[i + 1] += rfirst[i];
-            std::vector<int32_t> redges(edges.size());
+            std::vector<uint32_t> redges(edges.size());
             std::vector<int64_t> fill(rfirst.begin(), rfirst.end() - 1);
             for (size_t u = 0; u < n; u++)
-                for (int64_t k = first[u]; k < last[u]; k++) {
-                    size_t v = static_cast<size_t>(edges[static_cast<size_t>(k)]);
-                    redges[static_cast<size_t>(fill[v]++)] = static_cast<int32_t>(u);
+                for (int64_t k = first[u]; k < first[u + 1]; k++) {
+                    size_t v = edges[static_cast<size_t>(k)];
+                    redges[static_cast<size_t>(fill[v]++)] = static_cast<uint32_t>(u);
                 }
             std::vector<char> alive(n, 0);
-            std::vector<int32_t> queue(goals.begin(), goals.end());
-            for (int32_t gl : goals) alive[static_cast<size_t>(gl)] = 1;
+            std::vector<uint32_t> queue(goals.begin(), goals.end());
+            for (uint32_t gl : goals) alive[gl] = 1;
             for (size_t q = 0; q < queue.size(); q++) {
-                size_t v = static_cast<size_t>(queue[q]);
+                size_t v = queue[q];
                 for (int64_t k = rfirst[v]; k < rfirst[v + 1]; k++) {
-                    size_t u = static_cast<size_t>(redges[static_cast<size_t>(k)]);
+                    size_t u = redges[static_cast<size_t>(k)];
                     if (!alive[u]) {
                         alive[u] = 1;
-                        queue.push_back(static_cast<int32_t>(u));
+                        queue.push_back(static_cast<uint32_t>(u));
                     }
                 }
             }
@@ -641,10 +1194,10 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
             double share = 0;
             int counted = 0;
             for (size_t p = 0; p < path.size(); p++) {
-                size_t at = p == 0 ? 0 : static_cast<size_t>(path[p - 1]);
-                int64_t total = last[at] - first[at], into = 0;
-                for (int64_t k = first[at]; k < last[at]; k++)
-                    into += !alive[static_cast<size_t>(edges[static_cast<size_t>(k)])];
+                size_t u = p == 0 ? 0 : path[p - 1];
+                int64_t total = first[u + 1] - first[u], into = 0;
+                for (int64_t k = first[u]; k < first[u + 1]; k++)
+                    into += !alive[edges[static_cast<size_t>(k)]];
                 if (total) {
                     share += static_cast<double>(into) / static_cast<double>(total);
                     counted++;

@@ -51,6 +51,7 @@ struct solver_result {
     double seconds = 0.0;
     int64_t mismatches = 0; // with check_successors: successors the fast path got wrong
     bool cancelled = false;
+    double megabytes = 0; // memory the search held at its end: states, table and graph
     solver_measures measures;
 };
 
