@@ -350,44 +350,62 @@ struct codec {
     // Writes the encoding of l to out and returns its size; chocolate counts the chocolate.
     size_t encode(const layers &l, uint8_t *out, int &chocolate)
     {
-        uint8_t codes[CELLS], groups[CELLS], links[2 * CELLS];
-        int nc = 0, ng = 0, nl = 0;
-        size_t bitmap = (static_cast<size_t>(count) + 7) / 8;
+        // First the bitmap and the list of filled cells, without a branch per cell.
+        int filled[CELLS], n = 0;
         uint8_t *bits = out + 2;
-        std::memset(bits, 0, bitmap);
-        generation++;
-        uint8_t next = 1;
-        chocolate = 0;
+        unsigned byte = 0;
         for (int k = 0; k < count; k++) {
             int i = open[k];
-            int c = l[i];
-            if (c == CODE_EMPTY) continue;
-            bits[k >> 3] |= static_cast<uint8_t>(1 << (k & 7));
-            codes[nc++] = nibble_of[c];
-            if (is_chocolate(c)) chocolate++;
-            if (is_grouped(c)) {
+            unsigned full = l[static_cast<size_t>(i)] != 0;
+            byte |= full << (k & 7);
+            filled[n] = i;
+            n += static_cast<int>(full);
+            if ((k & 7) == 7) {
+                bits[k >> 3] = static_cast<uint8_t>(byte);
+                byte = 0;
+            }
+        }
+        if (count & 7) bits[count >> 3] = static_cast<uint8_t>(byte);
+        uint8_t *p = bits + (static_cast<size_t>(count) + 7) / 8;
+        chocolate = 0;
+        bool linked = false;
+        if (nibbles) {
+            for (int k = 0; k < n; k += 2) {
+                int a = l[static_cast<size_t>(filled[k])];
+                int b = k + 1 < n ? l[static_cast<size_t>(filled[k + 1])] : 0;
+                *p++ = static_cast<uint8_t>(nibble_of[a] | (k + 1 < n ? nibble_of[b] << 4 : 0));
+                chocolate += is_chocolate(a) + is_chocolate(b);
+                linked |= has_links(a) || has_links(b);
+            }
+        } else {
+            for (int k = 0; k < n; k++) {
+                int a = l[static_cast<size_t>(filled[k])];
+                *p++ = static_cast<uint8_t>(a);
+                chocolate += is_chocolate(a);
+                linked |= has_links(a);
+            }
+        }
+        if (linked) {
+            generation++;
+            uint8_t next = 1;
+            for (int k = 0; k < n; k++) {
+                size_t i = static_cast<size_t>(filled[k]);
+                int c = l[i];
+                if (!is_grouped(c)) continue;
                 int kind = c - CODE_BLOCK, g = l[CELLS + i];
                 if (stamp[kind][g] != generation) {
                     stamp[kind][g] = generation;
                     canon[kind][g] = next++;
                 }
-                groups[ng++] = canon[kind][g];
-            } else if (c == CODE_SNAKE) {
-                links[nl++] = l[CELLS + i];
-                links[nl++] = l[2 * CELLS + i];
+                *p++ = canon[kind][g];
+            }
+            for (int k = 0; k < n; k++) {
+                size_t i = static_cast<size_t>(filled[k]);
+                if (l[i] != CODE_SNAKE) continue;
+                *p++ = l[CELLS + i];
+                *p++ = l[2 * CELLS + i];
             }
         }
-        uint8_t *p = bits + bitmap;
-        if (nibbles) {
-            for (int k = 0; k < nc; k += 2)
-                *p++ = static_cast<uint8_t>(codes[k] | (k + 1 < nc ? codes[k + 1] << 4 : 0));
-        } else {
-            for (int k = 0; k < nc; k++) *p++ = code_of[codes[k]];
-        }
-        std::memcpy(p, groups, static_cast<size_t>(ng));
-        p += ng;
-        std::memcpy(p, links, static_cast<size_t>(nl));
-        p += nl;
         size_t size = static_cast<size_t>(p - out);
         out[0] = static_cast<uint8_t>(size & 0xff);
         out[1] = static_cast<uint8_t>(size >> 8);
@@ -524,18 +542,31 @@ struct move_list {
     };
     std::vector<item> items;
     std::string entries;
-    std::vector<uint8_t> codes;
+    // Encodings back to back; grown by hand so that room for one more is never zero-filled.
+    std::unique_ptr<uint8_t[]> codes_block;
+    size_t codes_used = 0, codes_cap = 0;
+    uint8_t *room_for_one()
+    {
+        if (codes_used + codec::max_size > codes_cap) {
+            size_t cap = std::max<size_t>(codes_cap * 2, 64 * codec::max_size);
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+            if (codes_used) std::memcpy(bigger.get(), codes_block.get(), codes_used);
+            codes_block = std::move(bigger);
+            codes_cap = cap;
+        }
+        return codes_block.get() + codes_used;
+    }
     void clear()
     {
         items.clear();
         entries.clear();
-        codes.clear();
+        codes_used = 0;
     }
     std::string entry(size_t k) const
     {
         return entries.substr(items[k].entry_at, items[k].entry_len);
     }
-    const uint8_t *code(size_t k) const { return codes.data() + items[k].code_at; }
+    const uint8_t *code(size_t k) const { return codes_block.get() + items[k].code_at; }
 };
 
 // Moves made straight on the layers, in the order the rules' generator finds them. A drag
@@ -552,14 +583,14 @@ struct fast_generator {
 
     void emit(const char *entry, size_t len, const layers &room)
     {
-        size_t at = out->codes.size();
-        out->codes.resize(at + codec::max_size);
+        uint8_t *code = out->room_for_one();
+        size_t at = out->codes_used;
         int chocolate = 0;
-        size_t n = enc->encode(room, out->codes.data() + at, chocolate);
-        out->codes.resize(at + n);
+        size_t n = enc->encode(room, code, chocolate);
+        out->codes_used += n;
         out->items.push_back({static_cast<uint32_t>(out->entries.size()),
                               static_cast<uint32_t>(len), static_cast<uint32_t>(at),
-                              hash_bytes(out->codes.data() + at, n), chocolate});
+                              hash_bytes(code, n), chocolate});
         out->entries.append(entry, len);
     }
     void emit_m(int x, int y, int x2, int y2, const layers &room)
@@ -694,13 +725,23 @@ struct fast_generator {
             }
         }
         for (int k = 0; k < eaten; k++) {
-            // Eating and blasts go through the rules' replay, as the game's undo plays them.
             int x2 = x + consumed[k][0], y2 = y + consumed[k][1];
             char e[5] = {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x2), int_to_hex(y2)};
-            layers room;
-            load_room(*base);
-            apply_entry(std::string(e, 5));
-            save_room(room);
+            if (code == CODE_ANIMAL_T) {
+                // A blast goes through the rules' replay, as the game's undo plays it.
+                layers room;
+                load_room(*base);
+                apply_entry(std::string(e, 5));
+                save_room(room);
+                emit(e, 5, room);
+                continue;
+            }
+            // Replay eats at once: the animal and the whole chocolate piece are lifted.
+            find_piece(*base, y2 * N + x2);
+            layers room = *base;
+            for (int l = 0; l < 3; l++) room[static_cast<size_t>(l * CELLS + y * N + x)] = 0;
+            for (int c = 0; c < count; c++)
+                for (int l = 0; l < 3; l++) room[static_cast<size_t>(l * CELLS + cells[c])] = 0;
             emit(e, 5, room);
         }
     }
@@ -927,6 +968,46 @@ std::vector<std::string> room_moves(const struct puzzle *room)
     copy_puzzle(puzzle, room);
     rec_start();
     return entries;
+}
+
+int64_t check_moves_against_rules(const struct puzzle *room, int steps, uint32_t seed)
+{
+    copy_puzzle(puzzle, room);
+    cancel_move();
+    layers here;
+    save_room(here);
+    codec enc(here);
+    fast_generator fast;
+    fast.enc = &enc;
+    generator rules;
+    move_list mine;
+    std::vector<successor> theirs;
+    std::vector<uint8_t> code(codec::max_size);
+    int64_t differ = 0;
+    uint32_t r = seed ? seed : 1;
+    for (int step = 0; step < steps; step++) {
+        fast.all(here, mine);
+        rules.all(here, theirs);
+        bool same = mine.items.size() == theirs.size();
+        for (size_t k = 0; same && k < theirs.size(); k++) {
+            int chocolate;
+            size_t n = enc.encode(theirs[k].room, code.data(), chocolate);
+            same = theirs[k].entry == mine.entry(k) && n == encoded_size(mine.code(k)) &&
+                   std::memcmp(code.data(), mine.code(k), n) == 0;
+        }
+        differ += !same;
+        if (theirs.empty() || solved(here)) {
+            // A dead or solved room: start the walk again.
+            copy_puzzle(puzzle, room);
+            save_room(here);
+            continue;
+        }
+        r = r * 1664525u + 1013904223u;
+        here = theirs[(r >> 8) % theirs.size()].room;
+    }
+    copy_puzzle(puzzle, room);
+    rec_start();
+    return differ;
 }
 
 double difficulty_score(int moves, int64_t states, const solver_measures &m)

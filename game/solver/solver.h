@@ -63,6 +63,12 @@ solver_result solve_room(const struct puzzle *room, const solver_options &option
 // Every move possible in the room, as recording entries (one per distinct resulting room).
 std::vector<std::string> room_moves(const struct puzzle *room);
 
+// Walks steps random moves from the room (again from the start after a dead end or a solved
+// room) and at every room compares the solver's own moves with the ones the rules make
+// (move_piece, move_snake and replay): the same entries in the same order, the same rooms.
+// Returns the number of rooms where they differ.
+int64_t check_moves_against_rules(const struct puzzle *room, int steps, uint32_t seed);
+
 // The measures that need only the room and a solution (switches, counterintuitive moves,
 // sub-tasks), and the score from all of them.
 void measure_solution(const struct puzzle *room, const std::string &entries, solver_measures &m);
