@@ -18,6 +18,7 @@
 #include "game/play/effects.h"
 #include "game/play/startup.h"
 #include "game/rules/eater.h"
+#include "game/rules/hooks.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
@@ -186,6 +187,10 @@ void start_study()
         // The child: its own copy of the rules' globals; answers on the pipe and ends without
         // running any of the parent's exit code.
         close(pipe_fds[0]);
+        // The rules' calls out go nowhere here: the sound device and the effect pools belong to
+        // the parent, and the audio thread that may have held the audio lock at the fork does
+        // not exist in the child, so a blast's sound would wait for that lock for ever.
+        set_rules_hooks(rules_hooks{});
         hint_answer a = study_room_now(study_states, study_seconds);
         std::string text = std::to_string(a.status) + " " + a.recording + "\n";
         const char *p = text.data();
