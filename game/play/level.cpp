@@ -38,14 +38,13 @@ static const int32_t button_dat[7][7] = {
     {500, 200, 200, 0, 0, 120, MENU_INSTRUCTIONS}, {500, 230, 200, 0, 0, 120, MENU_LEAVE_ROOM},
     {500, 260, 200, 0, 0, 120, MENU_HINT}, // the next move of a shortest solution
 };
-static const int32_t button_dat_options[7][7] = {
+static const int32_t button_dat_options[6][7] = {
     {500, 100, 200, 0, 0, 120, MENU_SOUND_VOLUME},
     {500, 130, 200, 0, 0, 120, MENU_MUSIC_VOLUME},
     {500, 160, 200, 0, 0, 120, MENU_SCREEN_MODE},
     {500, 190, 200, 0, 0, 120, MENU_LOAD_RECORDING},
     {500, 220, 200, 0, 0, 120, MENU_COPY_RECORDING},
     {500, 250, 200, 0, 0, 120, MENU_BACK},
-    {500, 280, 200, 0, 0, 120, MENU_SCREEN_SHAKE},
 };
 static const int32_t button_dat_exit[7][7] = {
     {500, 100, 200, 0, 0, 58, MENU_UNDO},
@@ -101,7 +100,7 @@ void brix_generate_ingame_interface()
     }
     switch (menu_mode) {
     case 0: add_buttons(button_dat, 7); break;
-    case 1: add_buttons(button_dat_options, 7); break;
+    case 1: add_buttons(button_dat_options, 6); break;
     case 2: add_buttons(button_dat_exit, 7); break;
     case 3: add_buttons(button_dat_restart, 7); break;
     }
