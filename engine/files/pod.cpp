@@ -850,11 +850,48 @@ bool close_written(ruko_file *f)
     return ruko_fclose(f) == 0;
 }
 
+// The rest of a disk stream as a memory stream over a block of its own (*block, to free
+// after closing it), so the reader's length checks cost nothing: one read of the whole file
+// instead of a seek to the end and back for each. The disk stream itself, at the place it was,
+// when it cannot be read whole (too large, no memory, a short read): parsing it directly then
+// gives what it always gave.
+ruko_file *whole_in_memory(ruko_file *f, uint8_t **block)
+{
+    *block = nullptr;
+    if (!f || f->kind != RUKO_FILE_DISK || !f->fp) return f;
+    const long start = ftell(f->fp);
+    if (start < 0 || fseek(f->fp, 0, SEEK_END) != 0) return f;
+    const long end = ftell(f->fp);
+    if (fseek(f->fp, start, SEEK_SET) != 0 || end < start || end - start > INT32_MAX) return f;
+    const size_t n = size_t(end - start);
+    auto *bytes = static_cast<uint8_t *>(malloc(n ? n : 1));
+    ruko_file *m = nullptr;
+    if (bytes && fread(bytes, 1, n, f->fp) == n) m = ruko_fopen_memory(bytes, int32_t(n));
+    if (!m) {
+        free(bytes);
+        clearerr(f->fp);
+        fseek(f->fp, start, SEEK_SET);
+        return f;
+    }
+    *block = bytes;
+    return m;
+}
+
+// Closes what whole_in_memory gave for f, and f.
+void close_whole(ruko_file *f, ruko_file *source, uint8_t *block)
+{
+    if (source != f) ruko_fclose(source);
+    free(block);
+    ruko_fclose(f);
+}
+
 cpod *load_pod_from(ruko_file *f)
 {
     if (!f) return nullptr;
-    cpod *pod = ruko_load_pod_file(nullptr, f);
-    ruko_fclose(f);
+    uint8_t *block;
+    ruko_file *source = whole_in_memory(f, &block);
+    cpod *pod = ruko_load_pod_file(nullptr, source);
+    close_whole(f, source, block);
     return pod;
 }
 
@@ -907,8 +944,10 @@ int ruko_load_pod_set(const char *path, cpod **set)
     ruko_file *f = path ? ruko_fopen(path, "rb") : nullptr;
     if (!f) return 1;
     ruko_debugf("ruko_load_pod_set: %.900s ", path);
-    load_set_from(f, set, path);
-    ruko_fclose(f);
+    uint8_t *block;
+    ruko_file *source = whole_in_memory(f, &block);
+    load_set_from(source, set, path);
+    close_whole(f, source, block);
     ruko_debug("ok\n");
     return 0;
 }

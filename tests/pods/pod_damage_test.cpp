@@ -289,3 +289,69 @@ TEST(PodDamageSet, BrokenDeflateStreamKeepsTheBitmapWithWhatItGave)
     EXPECT_EQ(log.count("damaged"), 0);
     ruko_destroy_pod(pod);
 }
+
+namespace {
+
+// Which pods a set holds and how many items each, as one line per pod.
+std::string set_summary(cpod **set)
+{
+    std::string s;
+    for (int i = 0; i < 256; i++)
+        if (set[i])
+            s +=
+                std::to_string(i) + " " + set[i]->name + " " + std::to_string(set[i]->count) + "\n";
+    return s;
+}
+
+} // namespace
+
+// The game loads its archive from disk through one read of the whole file; that must give
+// exactly what parsing the disk stream bit by bit gives, and what the memory loader gives,
+// damaged chunks and all.
+TEST(PodDamageSet, DiskSetsLoadAsTheirBytesDo)
+{
+    const std::string path = "/tmp/qm_pods_set_" + std::to_string(getpid()) + ".dat";
+    int before = ruko_items_created;
+    for (const DamageCase &c : damage_cases()) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        b.pod_header("zero", 1).id("CPAL").i32(768).zeros(768);
+        b.pod_header("hurt", 2).id("CPAL").i32(768).zeros(768);
+        c.bad(b);
+        if (!c.at_end) {
+            b.id("CNOP").i32(0);
+            b.pod_header("three", 1).id("CPAL").i32(768).zeros(768);
+        }
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write((const char *)b.b.data(), (std::streamsize)b.size());
+        }
+        std::string summaries[3];
+        int damaged[3];
+        for (int way = 0; way < 3; way++) {
+            LogCapture log;
+            cpod_set set;
+            if (way == 0) {
+                ruko_load_pod_set_from_memory(b.b.data(), (int)b.size(), set);
+            } else if (way == 1) {
+                ASSERT_EQ(ruko_load_pod_set(path.c_str(), set), 0);
+            } else {
+                cpod_set_init(set);
+                ruko_file *f = ruko_fopen(path.c_str(), "rb");
+                for (int i = 0; i < 256; i++) set[i] = ruko_load_pod_file("t", f);
+                ruko_fclose(f);
+            }
+            summaries[way] = set_summary(set);
+            damaged[way] = log.count("damaged");
+            cpod_set_clear(set);
+        }
+        EXPECT_NE(summaries[0].find("1 hurt 1"), std::string::npos) << summaries[0];
+        EXPECT_EQ(summaries[1], summaries[0]);
+        EXPECT_EQ(summaries[2], summaries[0]);
+        EXPECT_EQ(damaged[0], 1);
+        EXPECT_EQ(damaged[1], 1);
+        EXPECT_EQ(damaged[2], 1);
+    }
+    EXPECT_EQ(ruko_items_created, before);
+    remove(path.c_str());
+}
