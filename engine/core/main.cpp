@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/audio/sound.h"
 #include "engine/core/config.h"
@@ -91,6 +93,15 @@ static void report_fatal(const char *message)
 int ruko_system_init()
 {
     ruko_debugf("SDL version %d.%d.%d\n", SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+    if (!cconfig.opengl_blit) {
+        // The SDL 1.2 layer presents through an SDL2 renderer, which by default is OpenGL, and
+        // SDL2 probes OpenGL for the window's framebuffer as well: either loads the whole GL
+        // stack (some 90 MB with a software rasteriser) for a picture the game converts itself.
+        // Without OpenGL asked for, present through SDL2's software renderer and its plain
+        // framebuffer. A user's own setting of either wins.
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    }
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         char error[512];
         copy_text(error, sizeof error, SDL_GetError());
@@ -244,9 +255,31 @@ static void update_system_cursor()
     }
 }
 
+int ruko_max_fps = 0;
+
+// Holds the pump to ruko_max_fps calls a second by sleeping until the next one is due. A frame
+// that comes late starts the count again rather than letting the next ones catch up.
+static void pace_frames()
+{
+    using clock = std::chrono::steady_clock;
+    static clock::time_point due;
+    const int fps = ruko_max_fps < 0 ? ruko_get_refresh_rate() : ruko_max_fps;
+    if (fps <= 0) return;
+    const auto period = std::chrono::nanoseconds(1000000000LL / fps);
+    const clock::time_point now = clock::now();
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+        due += period;
+    } else {
+        due = now + period;
+    }
+}
+
 int ruko_handle_system_messages()
 {
     if (cconfig.frame_sleep_ms > 0 && !ruko_timedemo) SDL_Delay((Uint32)cconfig.frame_sleep_ms);
+    // Scripted runs keep their own time: real time, or flat out as a timedemo.
+    if (!ruko_script_active && ruko_max_fps != 0) pace_frames();
     SDL_Event e;
     if (ruko_script_active) {
         // Input comes from the script; of the window's own events only a close request counts.

@@ -35,6 +35,11 @@ void ruko_exit();
 int ruko_system_init();
 int ruko_system_exit();
 
+// Frames a second the event pump holds every loop to, sleeping between frames: 0 (the
+// default) no limit, -1 the display's refresh (60 when it cannot be known). Scripted runs
+// are not held.
+extern int ruko_max_fps;
+
 // Once per frame: event pump, GUI pass, mouse sample, music fade step. Returns 0.
 int ruko_handle_messages();
 int ruko_handle_system_messages();

@@ -2,6 +2,7 @@
 #include "engine/gfx/video.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@ ruko_bitmap *ruko_back_page_32 = nullptr;
 unsigned int ruko_gl_screen_texture = 0;
 int screen_texture_w = 0, screen_texture_h = 0;
 char global_str[1024];
+// Refresh rate of the display the window is on; 0 until asked after the last mode set.
+static int refresh_rate = 0;
 
 static const Uint32 base_video_flags =
     SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWPALETTE | SDL_DOUBLEBUF;
@@ -181,6 +184,7 @@ int ruko_set_screen(int w, int h, int depth, int flags)
         }
     }
     sdl_screen = surface;
+    refresh_rate = 0; // the window may be on another display now
     ruko_screen_mode = mode;
     ruko_screen_real_width = real_w;
     ruko_screen_real_height = real_h;
@@ -257,6 +261,35 @@ void ruko_set_windowed_size(int w, int h)
 {
     windowed_w = w;
     windowed_h = h;
+}
+
+int ruko_get_refresh_rate()
+{
+    if (refresh_rate) return refresh_rate;
+    refresh_rate = 60;
+    // SDL 1.2 has no word for it; the SDL2 under the compatibility layer has, when that is
+    // what the program runs on.
+    using window_fn = void *(*)();
+    auto get_window = reinterpret_cast<window_fn>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
+    void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (get_window && sdl2) {
+        struct display_mode {
+            uint32_t format;
+            int w, h, refresh_rate;
+            void *driverdata;
+        } mode{};
+        using index_fn = int (*)(void *);
+        using mode_fn = int (*)(int, display_mode *);
+        auto index = reinterpret_cast<index_fn>(dlsym(sdl2, "SDL_GetWindowDisplayIndex"));
+        auto current = reinterpret_cast<mode_fn>(dlsym(sdl2, "SDL_GetCurrentDisplayMode"));
+        void *window = get_window();
+        const int display = index && window ? index(window) : -1;
+        if (current && display >= 0 && current(display, &mode) == 0 && mode.refresh_rate >= 20 &&
+            mode.refresh_rate <= 1000)
+            refresh_rate = mode.refresh_rate;
+    }
+    if (sdl2) dlclose(sdl2);
+    return refresh_rate;
 }
 
 int ruko_get_desktop_width()

@@ -56,6 +56,8 @@ void ruko_toggle_fullscreen();
 int ruko_get_windowed();
 void ruko_set_windowed_size(int w, int h);
 int ruko_get_desktop_width();
+// Frames a second the display shows, where the media library can tell; else 60.
+int ruko_get_refresh_rate();
 int ruko_get_desktop_height();
 // Times 20 full-frame conversions; 1 when they take under 110 ms.
 int ruko_is_force_32_fast();

@@ -27,6 +27,7 @@ int32_t button_room[15];
 char loadsave_path[512];
 int32_t show_black_line = 1;
 int32_t screen_shake = 1;
+int32_t max_fps = -1;
 int32_t first_execution = 0;
 int32_t brix_config_loaded = 0;
 cmusic *title_music = nullptr, *comp_music = nullptr;
@@ -49,6 +50,7 @@ void brix_init_config()
     cconfig.music_volume = 192;
     show_black_line = 1;
     screen_shake = 1;
+    max_fps = -1;
     current_player = 0;
     current_set = 0;
     for (auto &r : button_room) r = 0;
@@ -72,6 +74,11 @@ void brix_load_config(const char *text)
     if (starts_with(line, "screen_shake")) {
         std::sscanf(line + 12, " %d", &screen_shake);
         screen_shake = screen_shake != 0;
+    }
+    if (starts_with(line, "max_fps")) {
+        std::sscanf(line + 7, " %d", &max_fps);
+        if (max_fps < -1) max_fps = -1;
+        if (max_fps > 1000) max_fps = 1000;
     }
     if (starts_with(line, "language")) {
         char a = 0, b = 0;
@@ -126,6 +133,11 @@ void brix_save_config(ruko_file *out)
                   language_code & 255);
     put(line);
     std::snprintf(line, sizeof line, "screen_shake %d\n", screen_shake);
+    put(line);
+    std::snprintf(line, sizeof line,
+                  "max_fps %d // frames a second at most: -1 the display's refresh (60 when it "
+                  "cannot be known), 0 no limit\n",
+                  max_fps);
     put(line);
     title_save_config(out);
 }
@@ -192,6 +204,7 @@ void brix_init()
     ruko_set_application_title("Quillmoor");
     ruko_init();
     if (!brix_config_loaded) brix_init_config();
+    ruko_max_fps = max_fps;
 
     ruko_gfx_init();
     int flags = RUKO_SCREEN_ALWAYS | (cconfig.windowed == 0   ? RUKO_SCREEN_FULLSCREEN

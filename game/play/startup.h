@@ -53,6 +53,8 @@ extern int32_t button_room[15];
 // The folder of the last room file loaded or saved, with its trailing separator.
 extern char loadsave_path[512];
 extern int32_t show_black_line;
+// The frame-rate cap of config.txt: -1 the display's refresh, 0 none, else frames a second.
+extern int32_t max_fps;
 // 1 when no game settings were read: the title screen then opens on the language menu.
 extern int32_t first_execution;
 extern int32_t brix_config_loaded;
