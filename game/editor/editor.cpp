@@ -3,9 +3,11 @@
 #include "game/editor/editor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ruko.h"
@@ -293,9 +295,14 @@ void quick_save()
     save_over_existing_file();
 }
 
+// The game is shutting down: a search still going is stopped, and given a moment to end, but
+// the window never waits long for a search in a large room.
 void exit_hook()
 {
-    solve_task_cancel();
+    solve_task_stop();
+    for (int i = 0; i < 100 && solve_task_state() == SOLVE_TASK_RUNNING; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (solve_task_state() == SOLVE_TASK_DONE) solve_task_take();
     if (saved_exit_func) saved_exit_func();
 }
 
@@ -363,7 +370,9 @@ void maped_init()
 
 void maped_exit()
 {
-    solve_task_cancel();
+    // A search still going ends on its own thread; the next Solve or the next visit takes it.
+    solve_task_stop();
+    if (solve_task_state() == SOLVE_TASK_DONE) solve_task_take();
     if (maped_mode == MAPED_WATCH) stop_watching();
     ruko_gui_clear();
     thumbnails_destroy();

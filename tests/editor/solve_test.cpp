@@ -214,3 +214,26 @@ TEST_F(Solve, CancelStopsARunThatWouldTakeMinutes)
         EXPECT_EQ(puzzle->validated, 0);
     }
 }
+
+TEST_F(Solve, LeavingTheEditorWhileSolvingLeavesTheSearchToEnd)
+{
+    lay(kOpen);
+    maped_mode = MAPED_EDIT;
+    maped_generate_interface();
+    action_item = MAPED_CMD_SOLVE;
+    maped_frame_after_events();
+    ASSERT_EQ(maped_mode, MAPED_SOLVING);
+    // Out of the editor and in again with the search still stopping: the next Solve waits for
+    // it and then answers for the new room.
+    maped_exit();
+    maped_init();
+    lay(kTiny);
+    maped_mode = MAPED_EDIT;
+    maped_generate_interface();
+    action_item = MAPED_CMD_SOLVE;
+    maped_frame_after_events();
+    ASSERT_EQ(maped_mode, MAPED_SOLVING);
+    ASSERT_TRUE(wait_done());
+    maped_frame_after_events();
+    EXPECT_EQ(maped_mode2, MAPED_MSG_SOLVED);
+}
