@@ -6,7 +6,9 @@
 
 #include "engine/core/script.h"
 #include "engine/ruko.h"
+#include "game/play/colours.h"
 #include "game/play/effects.h"
+#include "game/play/frame.h"
 #include "game/play/level.h"
 #include "game/play/startup.h"
 #include "game/rules/hooks.h"
@@ -143,6 +145,45 @@ TEST_F(Effects, PointerInsideABalloonPushesItOnAlternateTicks)
     EXPECT_EQ(touched, "101010");
     ruko_script_stop();
     ruko_script_end_quits = 1;
+}
+
+} // namespace
+
+namespace {
+
+// Confetti shadows that overlap darken what lies under them only once, as the board's shadows
+// do: a pile of pieces in one place casts one shadow step, not a black streak.
+TEST_F(Effects, OverlappingConfettiShadowsDarkenOnce)
+{
+    if (!load_game_archive()) GTEST_SKIP() << "no built archive";
+    ruko_bitmap *page = ruko_create_bitmap(640, 480, 8);
+    const int ground = 19; // a light colour with a darker step
+    ASSERT_NE(dark_col[ground], ground);
+    for (int pile : {1, 5}) {
+        ruko_rectfill(page, 0, 0, 639, 479, ground);
+        empty_level_pools();
+        for (int i = 0; i < pile; i++) {
+            make_confetti(200 + i, 200);
+            make_confetti(300, 300);
+        }
+        draw_sparkles(page);
+        int once = 0, twice = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                once += page->line[y][x] == dark_col[ground];
+                twice += page->line[y][x] == dark_col[dark_col[ground]];
+            }
+        EXPECT_GT(once, 0) << pile << " pieces";
+        EXPECT_EQ(twice, 0) << pile << " pieces";
+        // The next frame starts afresh: the same pile darkens the page again.
+        ruko_rectfill(page, 0, 0, 639, 479, ground);
+        draw_sparkles(page);
+        int again = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) again += page->line[y][x] == dark_col[ground];
+        EXPECT_EQ(again, once) << pile << " pieces";
+    }
+    ruko_destroy_bitmap(page);
 }
 
 } // namespace
