@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/core/main.h"
 #include "engine/gfx/bitmap.h"
@@ -11,10 +15,44 @@
 
 uint32_t emucol[256], emucol_mini[256], emucol_large[256];
 
+namespace {
+// What a colour table was last built from: the palette, the divisor and the display format.
+// Rebuilding costs 256 SDL_MapRGBA calls, so a table is rebuilt only when one of them changed
+// (a palette fade changes the palette every frame; a still picture never).
+struct table_source {
+    const uint32_t *table = nullptr;
+    uint8_t palette[768];
+    int divisor, opengl;
+    const SDL_PixelFormat *format;
+    uint32_t masks[4];
+    uint8_t shifts[4];
+};
+table_source table_sources[3];
+
+bool same_source(const table_source &t, const uint32_t *table, int divisor,
+                 const SDL_PixelFormat *format)
+{
+    if (t.table != table || t.divisor != divisor || t.opengl != use_opengl || t.format != format)
+        return false;
+    if (format && (t.masks[0] != format->Rmask || t.masks[1] != format->Gmask ||
+                   t.masks[2] != format->Bmask || t.masks[3] != format->Amask ||
+                   t.shifts[0] != format->Rshift || t.shifts[1] != format->Gshift ||
+                   t.shifts[2] != format->Bshift || t.shifts[3] != format->Ashift))
+        return false;
+    return memcmp(t.palette, ruko_palette, 768) == 0;
+}
+} // namespace
+
 void calculate_emucol(uint32_t *table, int divisor)
 {
     if (divisor < 1) divisor = 1;
     const SDL_PixelFormat *format = sdl_screen ? sdl_screen->format : nullptr;
+    // Only the engine's own tables are remembered: a caller's array may hold anything.
+    table_source *slot = table == emucol         ? &table_sources[0]
+                         : table == emucol_mini  ? &table_sources[1]
+                         : table == emucol_large ? &table_sources[2]
+                                                 : nullptr;
+    if (slot && same_source(*slot, table, divisor, format)) return;
     for (int i = 0; i < 256; i++) {
         const uint8_t r = (uint8_t)(ruko_palette[i * 3] / divisor);
         const uint8_t g = (uint8_t)(ruko_palette[i * 3 + 1] / divisor);
@@ -29,6 +67,57 @@ void calculate_emucol(uint32_t *table, int divisor)
             table[i] = 0xFF000000u + ((uint32_t)r << 16) + ((uint32_t)g << 8) + b;
         }
     }
+    if (!slot) return;
+    slot->table = table;
+    memcpy(slot->palette, ruko_palette, 768);
+    slot->divisor = divisor;
+    slot->opengl = use_opengl;
+    slot->format = format;
+    if (format) {
+        const uint32_t masks[4] = {format->Rmask, format->Gmask, format->Bmask, format->Amask};
+        const uint8_t shifts[4] = {format->Rshift, format->Gshift, format->Bshift, format->Ashift};
+        memcpy(slot->masks, masks, sizeof masks);
+        memcpy(slot->shifts, shifts, sizeof shifts);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+static const bool cpu_has_avx2 = __builtin_cpu_supports("avx2");
+
+// Eight table words, looked up one by one and stored as one 32-byte write: the lookups are
+// the cost, and a row of single-word stores would be bound by the stores.
+__attribute__((target("avx2"))) static int row_1to1_avx2(const uint8_t *s, uint32_t *d, int w,
+                                                         const uint32_t *table)
+{
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t v;
+        memcpy(&v, s + x, 8);
+        __m128i lo = _mm_cvtsi32_si128((int)table[v & 255]);
+        lo = _mm_insert_epi32(lo, (int)table[(v >> 8) & 255], 1);
+        lo = _mm_insert_epi32(lo, (int)table[(v >> 16) & 255], 2);
+        lo = _mm_insert_epi32(lo, (int)table[(v >> 24) & 255], 3);
+        __m128i hi = _mm_cvtsi32_si128((int)table[(v >> 32) & 255]);
+        hi = _mm_insert_epi32(hi, (int)table[(v >> 40) & 255], 1);
+        hi = _mm_insert_epi32(hi, (int)table[(v >> 48) & 255], 2);
+        hi = _mm_insert_epi32(hi, (int)table[v >> 56], 3);
+        _mm256_storeu_si256((__m256i *)(d + x), _mm256_set_m128i(hi, lo));
+    }
+    return x;
+}
+#else
+static const bool cpu_has_avx2 = false;
+static int row_1to1_avx2(const uint8_t *, uint32_t *, int, const uint32_t *)
+{
+    return 0;
+}
+#endif
+
+// Two words as one 8-byte store.
+static inline void put_pair(uint32_t *d, uint32_t a, uint32_t b)
+{
+    const uint64_t v = (uint64_t)a | ((uint64_t)b << 32);
+    memcpy(d, &v, 8);
 }
 
 void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int, int, int w, int h,
@@ -37,19 +126,15 @@ void blit_from_8_to_32(ruko_bitmap *src, uint8_t *dst, int sx, int sy, int, int,
     for (int y = 0; y < h; y++) {
         const uint8_t *__restrict s = src->line[sy + y] + sx;
         uint32_t *__restrict d = (uint32_t *)(dst + (size_t)y * (size_t)pitch);
-        int x = 0;
+        int x = cpu_has_avx2 ? row_1to1_avx2(s, d, w, table) : 0;
         // Eight indices per load; the table lookups and stores are the whole cost.
         for (; x + 8 <= w; x += 8) {
             uint64_t v;
             memcpy(&v, s + x, 8);
-            d[x] = table[v & 255];
-            d[x + 1] = table[(v >> 8) & 255];
-            d[x + 2] = table[(v >> 16) & 255];
-            d[x + 3] = table[(v >> 24) & 255];
-            d[x + 4] = table[(v >> 32) & 255];
-            d[x + 5] = table[(v >> 40) & 255];
-            d[x + 6] = table[(v >> 48) & 255];
-            d[x + 7] = table[v >> 56];
+            put_pair(d + x, table[v & 255], table[(v >> 8) & 255]);
+            put_pair(d + x + 2, table[(v >> 16) & 255], table[(v >> 24) & 255]);
+            put_pair(d + x + 4, table[(v >> 32) & 255], table[(v >> 40) & 255]);
+            put_pair(d + x + 6, table[(v >> 48) & 255], table[v >> 56]);
         }
         for (; x < w; x++) d[x] = table[s[x]];
     }

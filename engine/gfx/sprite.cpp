@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/video.h"
 
@@ -62,31 +66,121 @@ void ruko_blit(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, in
         memcpy(target->line[dy + y] + dx * bpp, src->line[sy + y] + sx * bpp, (size_t)(w * bpp));
 }
 
+// ---- 8-bit rows without a branch per pixel ----------------------------------------------
+// Every routine below writes each target pixel of the row, the old value where the source is
+// clear: a select, not a test, so sprites with ragged edges cost the same as solid ones.
+
+// 0xFF in each byte of v that is not zero, 0x00 in each that is.
+static inline uint64_t set_bytes(uint64_t v)
+{
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t high = (((v & low7) + low7) | v) & ~low7;
+    return (high >> 7) * 0xFF;
+}
+
+static inline uint8_t select8(uint8_t s, uint8_t when_set, uint8_t when_clear)
+{
+    const uint8_t m = (uint8_t) - (s != 0);
+    return (uint8_t)((when_set & m) | (when_clear & ~m));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+static const bool cpu_has_avx2 = __builtin_cpu_supports("avx2");
+
+// Thirty-two pixels a step: the source where it is set, the target elsewhere.
+__attribute__((target("avx2"))) static int sprite_row_avx2(const uint8_t *s, uint8_t *d, int w)
+{
+    int x = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 32 <= w; x += 32) {
+        const __m256i v = _mm256_loadu_si256((const __m256i *)(s + x));
+        const __m256i t = _mm256_loadu_si256((const __m256i *)(d + x));
+        _mm256_storeu_si256((__m256i *)(d + x),
+                            _mm256_blendv_epi8(v, t, _mm256_cmpeq_epi8(v, zero)));
+    }
+    return x;
+}
+
+// The same with one colour for every set pixel.
+__attribute__((target("avx2"))) static int colour_row_avx2(const uint8_t *s, uint8_t *d, int w,
+                                                           uint8_t colour)
+{
+    int x = 0;
+    const __m256i zero = _mm256_setzero_si256(), c = _mm256_set1_epi8((char)colour);
+    for (; x + 32 <= w; x += 32) {
+        const __m256i v = _mm256_loadu_si256((const __m256i *)(s + x));
+        const __m256i t = _mm256_loadu_si256((const __m256i *)(d + x));
+        _mm256_storeu_si256((__m256i *)(d + x),
+                            _mm256_blendv_epi8(c, t, _mm256_cmpeq_epi8(v, zero)));
+    }
+    return x;
+}
+#else
+static const bool cpu_has_avx2 = false;
+static int sprite_row_avx2(const uint8_t *, uint8_t *, int)
+{
+    return 0;
+}
+static int colour_row_avx2(const uint8_t *, uint8_t *, int, uint8_t)
+{
+    return 0;
+}
+#endif
+
+static void sprite_row(const uint8_t *s, uint8_t *d, int w)
+{
+    int x = cpu_has_avx2 ? sprite_row_avx2(s, d, w) : 0;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t v, t;
+        memcpy(&v, s + x, 8);
+        memcpy(&t, d + x, 8);
+        const uint64_t m = set_bytes(v);
+        t = (v & m) | (t & ~m);
+        memcpy(d + x, &t, 8);
+    }
+    for (; x < w; x++) d[x] = select8(s[x], s[x], d[x]);
+}
+
+// Each pixel's replacement through a table, chosen where the source is set; `of_target` looks
+// the target's own value up (shadows), else the source's (palette sprites).
+template <bool of_target>
+static void table_row(const uint8_t *s, uint8_t *d, int w, const uint8_t *table)
+{
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t v, t;
+        memcpy(&v, s + x, 8);
+        if (v == 0) continue; // eight clear pixels: nothing to look up
+        memcpy(&t, d + x, 8);
+        const uint64_t key = of_target ? t : v;
+        uint64_t looked = 0;
+        for (int i = 0; i < 8; i++) looked |= (uint64_t)table[(key >> (8 * i)) & 255] << (8 * i);
+        const uint64_t m = set_bytes(v);
+        t = (looked & m) | (t & ~m);
+        memcpy(d + x, &t, 8);
+    }
+    for (; x < w; x++) d[x] = select8(s[x], table[of_target ? d[x] : s[x]], d[x]);
+}
+
+static void colour_row(const uint8_t *s, uint8_t *d, int w, uint8_t colour)
+{
+    int x = cpu_has_avx2 ? colour_row_avx2(s, d, w, colour) : 0;
+    const uint64_t c = 0x0101010101010101ull * colour;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t v, t;
+        memcpy(&v, s + x, 8);
+        memcpy(&t, d + x, 8);
+        const uint64_t m = set_bytes(v);
+        t = (c & m) | (t & ~m);
+        memcpy(d + x, &t, 8);
+    }
+    for (; x < w; x++) d[x] = select8(s[x], colour, d[x]);
+}
+
 void ruko_draw_sprite8(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy, int w,
                        int h)
 {
-    for (int y = 0; y < h; y++) {
-        const uint8_t *s = src->line[sy + y] + sx;
-        uint8_t *d = target->line[dy + y] + dx;
-        int x = 0;
-        // Eight pixels per step: whole groups that are all clear or all solid are common.
-        for (; x + 8 <= w; x += 8) {
-            uint64_t v;
-            memcpy(&v, s + x, 8);
-            if (v == 0) continue;
-            uint64_t t =
-                (v | (v >> 1) | (v >> 2) | (v >> 3) | (v >> 4) | (v >> 5) | (v >> 6) | (v >> 7)) &
-                0x0101010101010101ull;
-            if (t == 0x0101010101010101ull) {
-                memcpy(d + x, s + x, 8);
-                continue;
-            }
-            for (int i = 0; i < 8; i++)
-                if (s[x + i]) d[x + i] = s[x + i];
-        }
-        for (; x < w; x++)
-            if (s[x]) d[x] = s[x];
-    }
+    for (int y = 0; y < h; y++) sprite_row(src->line[sy + y] + sx, target->line[dy + y] + dx, w);
 }
 
 void ruko_draw_sprite8_h(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
@@ -96,8 +190,7 @@ void ruko_draw_sprite8_h(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, 
     for (int y = 0; y < h; y++) {
         const uint8_t *s = src->line[sy + y] + start;
         uint8_t *d = target->line[dy + y] + dx + w - 1;
-        for (int i = 0; i < w; i++)
-            if (s[i]) d[-i] = s[i];
+        for (int i = 0; i < w; i++) d[-i] = select8(s[i], s[i], d[-i]);
     }
 }
 
@@ -159,12 +252,8 @@ void ruko_draw_sprite_shadow(ruko_bitmap *src, ruko_bitmap *target, int sx, int 
     if (!has_pixels(src) || !has_pixels(target) || !table || src->depth != 8 || target->depth != 8)
         return;
     if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
-    for (int y = 0; y < h; y++) {
-        const uint8_t *s = src->line[sy + y] + sx;
-        uint8_t *d = target->line[dy + y] + dx;
-        for (int x = 0; x < w; x++)
-            if (s[x]) d[x] = table[d[x]];
-    }
+    for (int y = 0; y < h; y++)
+        table_row<true>(src->line[sy + y] + sx, target->line[dy + y] + dx, w, table);
 }
 
 void ruko_draw_sprite_pal(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy, int dx, int dy,
@@ -173,12 +262,8 @@ void ruko_draw_sprite_pal(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy,
     if (!has_pixels(src) || !has_pixels(target) || !table || src->depth != 8 || target->depth != 8)
         return;
     if (!ruko_clip(src, target, &sx, &sy, &dx, &dy, &w, &h)) return;
-    for (int y = 0; y < h; y++) {
-        const uint8_t *s = src->line[sy + y] + sx;
-        uint8_t *d = target->line[dy + y] + dx;
-        for (int x = 0; x < w; x++)
-            if (s[x]) d[x] = table[s[x]];
-    }
+    for (int y = 0; y < h; y++)
+        table_row<false>(src->line[sy + y] + sx, target->line[dy + y] + dx, w, table);
 }
 
 // Source pixel i of row y counts as set when non-zero; 32-bit sources (a font's 32-bit
@@ -199,7 +284,9 @@ void ruko_draw_sprite_col(ruko_bitmap *src, ruko_bitmap *target, int sx, int sy,
     const int start = mirror ? src->w - sx - w : sx;
     for (int y = 0; y < h; y++) {
         const uint8_t *s = src->line[sy + y];
-        if (target->depth == 8) {
+        if (target->depth == 8 && src->depth == 8 && !mirror) {
+            colour_row(s + start, target->line[dy + y] + dx, w, (uint8_t)colour);
+        } else if (target->depth == 8) {
             uint8_t *d = target->line[dy + y] + dx;
             for (int i = 0; i < w; i++)
                 if (source_set(src, s, start + i)) d[mirror ? w - 1 - i : i] = (uint8_t)colour;

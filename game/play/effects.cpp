@@ -388,6 +388,44 @@ void move_all()
     }
 }
 
+// A balloon's ribbon: along each of its 15 segments, one 4x2 dot of the dot picture (the row
+// for the segment's slope) per pixel of the longer axis. The dots are drawn straight into the
+// target, clipped as ruko_draw_sprite clips them: a sprite call per dot cost more than its
+// eight pixels.
+static void draw_ribbon(ruko_bitmap *target, const ruko_bitmap *dot, const balloon_rec *b)
+{
+    const bool direct =
+        dot->depth == 8 && target->depth == 8 && dot->line && target->line && target != ruko_screen;
+    const int x1 = target->clip_x1, x2 = target->clip_x2, y1 = target->clip_y1,
+              y2 = target->clip_y2;
+    const int cols = std::min(4, dot->w);
+    for (int i = 0; i < 15; i++) {
+        int ddx = b->ribbon[i + 1][0] - b->ribbon[i][0];
+        int ddy = b->ribbon[i + 1][1] - b->ribbon[i][1];
+        int len = std::max(std::abs(ddx), std::abs(ddy));
+        if (len == 0) continue;
+        int sx = fdiv(ddx, len), sy = fdiv(ddy, len);
+        int row = std::clamp((sx >> 11) + 32, 0, 63);
+        int x = b->ribbon[i][0], y = b->ribbon[i][1];
+        const int rows = std::min(2, dot->h - row);
+        for (int n = 0; n <= len / 65536; n++, x += sx, y += sy) {
+            if (!direct) {
+                ruko_draw_sprite(const_cast<ruko_bitmap *>(dot), target, 0, row, (x >> 16) - 2,
+                                 y >> 16, 4, 2);
+                continue;
+            }
+            const int px = (x >> 16) - 2, py = y >> 16;
+            for (int j = 0; j < rows; j++) {
+                if (py + j < y1 || py + j >= y2) continue;
+                const uint8_t *s = dot->line[row + j];
+                uint8_t *d = target->line[py + j];
+                for (int k = 0; k < cols; k++)
+                    if (s[k] && px + k >= x1 && px + k < x2) d[px + k] = s[k];
+            }
+        }
+    }
+}
+
 void draw_balloons(ruko_bitmap *target, int layer)
 {
     if (!balloon) return;
@@ -404,21 +442,7 @@ void draw_balloons(ruko_bitmap *target, int layer)
         }
         ruko_draw_sprite_pal(pic, target, 0, 0, px, py, pic->w, pic->h,
                              balloon_col + 256 * b->colour);
-        ruko_bitmap *dot = pod_bitmap(POD_BALLOONS, 18 + b->colour);
-        if (!dot) continue;
-        for (int i = 0; i < 15; i++) {
-            int ddx = b->ribbon[i + 1][0] - b->ribbon[i][0];
-            int ddy = b->ribbon[i + 1][1] - b->ribbon[i][1];
-            int len = std::max(std::abs(ddx), std::abs(ddy));
-            if (len == 0) continue;
-            int sx = fdiv(ddx, len), sy = fdiv(ddy, len);
-            int row = std::clamp((sx >> 11) + 32, 0, 63);
-            int x = b->ribbon[i][0], y = b->ribbon[i][1];
-            for (int n = 0; n <= len / 65536; n++) {
-                ruko_draw_sprite(dot, target, 0, row, (x >> 16) - 2, y >> 16, 4, 2);
-                x += sx;
-                y += sy;
-            }
-        }
+        if (ruko_bitmap *dot = pod_bitmap(POD_BALLOONS, 18 + b->colour))
+            draw_ribbon(target, dot, b);
     }
 }

@@ -91,11 +91,14 @@ void confetti_shadow(ruko_bitmap *pic, ruko_bitmap *target, int dx, int dy)
         const uint8_t *s = pic->line[y];
         uint8_t *d = target->line[dy + y] + dx;
         uint16_t *st = shadow_stamp[dy + y] + dx;
-        for (int x = x0; x < x1; x++)
-            if (s[x] && st[x] != shadow_frame) {
-                st[x] = shadow_frame;
-                d[x] = dark_col[d[x]];
-            }
+        // A select, not a test, per pixel: the pattern of set and stamped pixels is too
+        // ragged for the branch predictor.
+        for (int x = x0; x < x1; x++) {
+            const bool darken = (s[x] != 0) & (st[x] != shadow_frame);
+            const uint8_t old = d[x];
+            d[x] = darken ? dark_col[old] : old;
+            st[x] = darken ? shadow_frame : st[x];
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 // balloons and the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "engine/core/script.h"
@@ -145,6 +148,66 @@ TEST_F(Effects, PointerInsideABalloonPushesItOnAlternateTicks)
     EXPECT_EQ(touched, "101010");
     ruko_script_stop();
     ruko_script_end_quits = 1;
+}
+
+// The ribbons are drawn dot by dot straight into the page; they must come out exactly as the
+// plain way draws them, one clipped 4x2 sprite per dot, at every edge and clip rectangle.
+TEST_F(Effects, RibbonsDrawAsClippedDotSprites)
+{
+    if (!load_game_archive()) GTEST_SKIP() << "no archive";
+    std::mt19937 rng(23);
+    auto fixed = [&](int lo, int hi) { return (lo + int(rng() % unsigned(hi - lo + 1))) * 65536; };
+    for (int round = 0; round < 40; round++) {
+        empty_level_pools();
+        for (int i = 0; i < 12; i++) {
+            make_balloon(fixed(-30, 670), fixed(-40, 520));
+            auto *b =
+                static_cast<balloon_rec *>(balloon->items[balloon->order[balloon->count - 1]]);
+            b->colour = int(rng() % 8);
+            b->sway = fixed(-5, 5);
+            b->ribbon[0][0] = b->x + fixed(-3, 3);
+            b->ribbon[0][1] = b->y + fixed(20, 30);
+            for (int k = 1; k < 16; k++) {
+                // Short steps mostly, some long and steep ones, now and then none.
+                const int reach = rng() % 5 == 0 ? 40 : 4;
+                b->ribbon[k][0] = b->ribbon[k - 1][0] + fixed(-reach, reach) + int(rng() % 65536);
+                b->ribbon[k][1] = b->ribbon[k - 1][1] + (rng() % 7 == 0 ? 0 : fixed(0, reach));
+            }
+        }
+        ruko_bitmap *page = ruko_create_bitmap(640, 480, 8);
+        for (int k = 0; k < 640 * 480; k++) page->data[k] = uint8_t(rng());
+        if (round % 2) ruko_set_clip(page, 13, 7, 600, 455);
+        ruko_bitmap *want = ruko_create_bitmap(640, 480, 8);
+        std::memcpy(want->data, page->data, 640 * 480);
+        ruko_set_clip(want, page->clip_x1, page->clip_y1, page->clip_x2, page->clip_y2);
+
+        draw_balloons(page, 1);
+        for (int slot = 0; slot < balloon->capacity; slot++) {
+            if (balloon->types[slot] == 0) continue;
+            auto *b = static_cast<balloon_rec *>(balloon->items[slot]);
+            ruko_bitmap *pic = pod_bitmap(POD_BALLOONS, 12 + std::clamp(b->sway >> 16, -4, 4));
+            ruko_bitmap *dot = pod_bitmap(POD_BALLOONS, 18 + b->colour);
+            ASSERT_TRUE(pic && dot);
+            ruko_draw_sprite_pal(pic, want, 0, 0, (b->x >> 16) - pic->w / 2,
+                                 (b->y >> 16) - pic->h / 2, pic->w, pic->h,
+                                 balloon_col + 256 * b->colour);
+            for (int i = 0; i < 15; i++) {
+                int ddx = b->ribbon[i + 1][0] - b->ribbon[i][0];
+                int ddy = b->ribbon[i + 1][1] - b->ribbon[i][1];
+                int len = std::max(std::abs(ddx), std::abs(ddy));
+                if (len == 0) continue;
+                int sx = fdiv(ddx, len), sy = fdiv(ddy, len);
+                int row = std::clamp((sx >> 11) + 32, 0, 63);
+                int x = b->ribbon[i][0], y = b->ribbon[i][1];
+                for (int n = 0; n <= len / 65536; n++, x += sx, y += sy)
+                    ruko_draw_sprite(dot, want, 0, row, (x >> 16) - 2, y >> 16, 4, 2);
+            }
+        }
+        const bool same = std::memcmp(page->data, want->data, 640 * 480) == 0;
+        ruko_destroy_bitmap(page);
+        ruko_destroy_bitmap(want);
+        ASSERT_TRUE(same) << "round " << round;
+    }
 }
 
 } // namespace
