@@ -17,6 +17,8 @@
 #include "game/editor/editor.h"
 #include "game/editor/paint.h"
 #include "game/editor/thumbnails.h"
+#include "game/play/colours.h"
+#include "game/play/startup.h"
 #include "game/rules/moves.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/roomtext.h"
@@ -597,4 +599,44 @@ TEST_F(Editor, CtrlSSavesToTheRoomsFileOrOpensTheSaveBrowser)
     EXPECT_EQ(maped_mode, MAPED_HELP);
     press_key_code(282);
     EXPECT_EQ(maped_mode, MAPED_EDIT);
+}
+
+// The palette shows each piece as the game draws it: the eraser as the room's floor, in the
+// floor style of the room, and the chosen piece framed in colour 255.
+TEST_F(Editor, ThePaletteDrawsThePiecesOfTheRoomsStyles)
+{
+    ruko_bitmap *saved_page = ruko_back_page;
+    ruko_back_page = ruko_create_bitmap(640, 480, 8);
+    auto draw = [] {
+        maped_mode = MAPED_EDIT;
+        maped_generate_interface();
+        ruko_gui_broadcast(GUI_DRAW, 0);
+    };
+    for (int floor : {0, 3}) {
+        SCOPED_TRACE("floor " + std::to_string(floor));
+        puzzle->floor = floor;
+        selected_piece = CODE_WALL;
+        draw();
+        ruko_bitmap *texture = pod_bitmap(POD_FLOORS, 8 + 2 * floor);
+        ASSERT_NE(texture, nullptr);
+        // The eraser's first cell is the palette room's cell (1, 1), plain floor.
+        int differ = 0;
+        for (int y = 4; y < 28; y++)
+            for (int x = 4; x < 28; x++)
+                differ += ruko_getpixel(ruko_back_page, 444 + x, 184 + y) !=
+                          ruko_getpixel(texture, (32 + x) % texture->w, (32 + y) % texture->h);
+        EXPECT_EQ(differ, 0);
+        // The wall button (the chosen one) is framed; the eraser is not.
+        EXPECT_EQ(ruko_getpixel(ruko_back_page, 520, 180), 255);
+        EXPECT_EQ(ruko_getpixel(ruko_back_page, 599, 219), 255);
+        EXPECT_NE(ruko_getpixel(ruko_back_page, 440, 180), 255);
+    }
+    selected_piece = CODE_SNAKE;
+    draw();
+    EXPECT_EQ(ruko_getpixel(ruko_back_page, 440, 340), 255) << "the snake button, three wide";
+    EXPECT_EQ(ruko_getpixel(ruko_back_page, 559, 379), 255);
+    EXPECT_NE(ruko_getpixel(ruko_back_page, 520, 180), 255);
+    ruko_gui_clear();
+    ruko_destroy_bitmap(ruko_back_page);
+    ruko_back_page = saved_page;
 }
