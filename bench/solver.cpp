@@ -9,6 +9,9 @@
 #include "game/rules/roomtext.h"
 #include "game/solver/solver.h"
 
+// The rooms solved; bench/solver-vs-first-set points an older tree's build at this tree's.
+#define QM_ROOMS_DIR QM_SOURCE_DIR
+
 namespace {
 
 std::vector<struct puzzle *> &easy_rooms()
@@ -18,7 +21,7 @@ std::vector<struct puzzle *> &easy_rooms()
         rules_init();
         for (int i = 1; i <= 40; i++) {
             char path[1024];
-            std::snprintf(path, sizeof path, "%s/data/rooms/easy/%02d.txt", QM_SOURCE_DIR, i);
+            std::snprintf(path, sizeof path, "%s/data/rooms/easy/%02d.txt", QM_ROOMS_DIR, i);
             struct puzzle *p = create_puzzle(15, 15);
             if (load_room(p, path) == 0) rooms.push_back(p);
             else destroy_puzzle(p);
@@ -45,16 +48,33 @@ void BM_SolveEasySet(benchmark::State &state)
 }
 BENCHMARK(BM_SolveEasySet)->Unit(benchmark::kMillisecond);
 
+// The memory a search held at its end, where the solver tells it (it did not always).
+template <class R> double megabytes_of(const R &r)
+{
+    if constexpr (requires { r.megabytes; }) return r.megabytes;
+    else return -1;
+}
+
+// Every room of the set on its own: states per second and the states of one solve.
+// bench/solver-vs-first-set builds this same file against the first Easy set's solver.
 void BM_SolveRoom(benchmark::State &state)
 {
     auto &rooms = easy_rooms();
     struct puzzle *p = rooms.at(static_cast<size_t>(state.range(0)) - 1);
     int64_t states = 0;
-    for (auto _ : state) states += solve_room(p).states;
+    double megabytes = 0;
+    for (auto _ : state) {
+        solver_result r = solve_room(p);
+        states += r.states;
+        megabytes = megabytes_of(r);
+    }
     state.counters["states_per_s"] =
         benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
+    state.counters["megabytes"] = megabytes;
 }
-BENCHMARK(BM_SolveRoom)->Arg(9)->Arg(24)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveRoom)->DenseRange(1, 40)->Unit(benchmark::kMillisecond);
 
 // Every move of every piece in one room, each successor made by the rules.
 void BM_RoomMoves(benchmark::State &state)

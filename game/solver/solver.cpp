@@ -728,11 +728,10 @@ struct fast_generator {
             int x2 = x + consumed[k][0], y2 = y + consumed[k][1];
             char e[5] = {'M', int_to_hex(x), int_to_hex(y), int_to_hex(x2), int_to_hex(y2)};
             if (code == CODE_ANIMAL_T) {
-                // A blast goes through the rules' replay, as the game's undo plays it.
-                layers room;
-                load_room(*base);
-                apply_entry(std::string(e, 5));
-                save_room(room);
+                // Replay lifts t and blows up the turkish block it reached.
+                layers room = *base;
+                for (int l = 0; l < 3; l++) room[static_cast<size_t>(l * CELLS + y * N + x)] = 0;
+                explode(room, x2, y2);
                 emit(e, 5, room);
                 continue;
             }
@@ -743,6 +742,53 @@ struct fast_generator {
             for (int c = 0; c < count; c++)
                 for (int l = 0; l < 3; l++) room[static_cast<size_t>(l * CELLS + cells[c])] = 0;
             emit(e, 5, room);
+        }
+    }
+
+    // do_turkish_explode on the layers: the chain of blasts, and after each one the block
+    // groups numbered again by their joined parts and the snakes cut where they were hit.
+    void explode(layers &l, int x, int y)
+    {
+        l[static_cast<size_t>(y * N + x)] = CODE_EMPTY;
+        for (int j = y - 1; j <= y + 1; j++)
+            for (int i = x - 1; i <= x + 1; i++) {
+                if (!in_grid(i, j)) continue;
+                if (l[static_cast<size_t>(j * N + i)] == CODE_TURKISH) explode(l, i, j);
+                for (int k = 0; k < 3; k++) l[static_cast<size_t>(k * CELLS + j * N + i)] = 0;
+            }
+        number_groups(l);
+        cut_snakes(l);
+    }
+    void number_groups(layers &l)
+    {
+        uint8_t number[CELLS] = {};
+        int g = 1;
+        for (int i = 0; i < CELLS; i++) {
+            if (l[static_cast<size_t>(i)] < CODE_BLOCK || number[i]) continue;
+            find_piece(l, i);
+            for (int k = 0; k < count; k++) number[cells[k]] = static_cast<uint8_t>(g);
+            g++;
+        }
+        for (int i = 0; i < CELLS; i++)
+            if (number[i]) l[CELLS + static_cast<size_t>(i)] = number[i];
+    }
+    void cut_snakes(layers &l)
+    {
+        bool done[CELLS] = {};
+        for (int i = 0; i < CELLS; i++) {
+            if (l[static_cast<size_t>(i)] != CODE_SNAKE || done[i]) continue;
+            if (++mark_gen == 0) {
+                std::memset(mark, 0, sizeof mark);
+                mark_gen = 1;
+            }
+            mark[i] = mark_gen;
+            int hx, hy, tx, ty;
+            walk(l, i % N, i / N, 1, hx, hy);
+            walk(l, i % N, i / N, 2, tx, ty);
+            l[CELLS + static_cast<size_t>(hy * N + hx)] = 0;
+            l[2 * CELLS + static_cast<size_t>(ty * N + tx)] = 0;
+            for (int j = 0; j < CELLS; j++)
+                if (mark[j] == mark_gen) done[j] = true;
         }
     }
 

@@ -18,6 +18,8 @@
 // but are separate pieces drawn with the digits 1 to 9, after optional
 // "Title:", "Author:", "Difficulty:", "Wall:" and "Floor:" lines.
 #include <algorithm>
+#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ruko.h"
@@ -170,34 +173,73 @@ static std::string stored_solution(const std::string &room)
     return text.substr(0, text.find('\n'));
 }
 
+// Runs job(i) for every room i on all cores, one room per thread at a time; each thread has
+// its own rules state (room, work maps, recording).
+template <class Job> static void for_each_room(size_t rooms, const char *what, Job job)
+{
+    size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, std::max<size_t>(rooms, 1));
+    std::printf("%s %zu rooms on %zu threads, one room per thread\n", what, rooms, threads);
+    std::fflush(stdout);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; t++)
+        workers.emplace_back([&] {
+            rules_init();
+            rules_headless = 1;
+            for (size_t i; (i = next++) < rooms;) job(i);
+            rules_exit();
+        });
+    for (std::thread &w : workers) w.join();
+}
+
 static int check(const std::string &dir, const solver_options &o)
 {
+    struct checked {
+        bool room = false, ok = false;
+        int replayed = 0;
+        std::string title;
+        solver_result r;
+    };
+    std::vector<std::string> files = room_files(dir);
+    std::vector<checked> out(files.size());
+    auto started = std::chrono::steady_clock::now();
+    for_each_room(files.size(), "checking", [&](size_t i) {
+        struct puzzle *p = create_puzzle(15, 15);
+        checked &c = out[i];
+        c.room = load(files[i], p);
+        if (c.room) {
+            c.title = p->title;
+            c.replayed = replay_entries(p, stored_solution(files[i]));
+            c.ok = c.replayed >= 0 && room_is_solved();
+            c.r = solve_room(p, o);
+        }
+        destroy_puzzle(p);
+    });
     int bad = 0;
-    struct puzzle *p = create_puzzle(15, 15);
     double total = 0;
     long long states = 0;
-    for (const std::string &f : room_files(dir)) {
-        if (!load(f, p)) {
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string &f = files[i];
+        const checked &c = out[i];
+        if (!c.room) {
             bad += fail(f, 0, "not a room");
             continue;
         }
-        std::string sol = stored_solution(f);
-        int replayed = replay_entries(p, sol);
-        bool ok = replayed >= 0 && room_is_solved();
-        solver_result r = solve_room(p, o);
+        const solver_result &r = c.r;
         total += r.seconds;
         states += r.states;
         std::printf("%s  %-32s stored %2d  shortest %2d  states %7lld  %s\n",
-                    fs::path(f).filename().c_str(), p->title, replayed,
+                    fs::path(f).filename().c_str(), c.title.c_str(), c.replayed,
                     r.status == SOLVER_SOLVED ? r.moves : -1, (long long)r.states,
-                    !ok                         ? "STORED SOLUTION FAILS"
+                    !c.ok                       ? "STORED SOLUTION FAILS"
                     : r.status != SOLVER_SOLVED ? "NOT SOLVED"
-                    : r.moves != replayed       ? "NOT SHORTEST"
+                    : r.moves != c.replayed     ? "NOT SHORTEST"
                                                 : "ok");
-        if (!ok || r.status != SOLVER_SOLVED || r.moves != replayed) bad++;
+        if (!c.ok || r.status != SOLVER_SOLVED || r.moves != c.replayed) bad++;
     }
-    std::printf("%lld states in %.2f s\n", states, total);
-    destroy_puzzle(p);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%lld states in %.2f s (%.2f s of solver time)\n", states, wall, total);
     return bad ? 1 : 0;
 }
 
@@ -472,6 +514,30 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
     solver_options measured = o;
     measured.measures = true;
     std::vector<room_idea> ideas = read_ideas(dir);
+    // The searches of every room first, on all cores; then the set's rules in room order.
+    struct searched {
+        bool room = false, replays = false;
+        int replayed = 0;
+        solver_result r;
+        std::string idle, skipped;
+    };
+    std::vector<searched> found(files.size());
+    for_each_room(files.size(), "verifying", [&](size_t at) {
+        struct puzzle *q = create_puzzle(15, 15);
+        searched &s = found[at];
+        s.room = load(files[at], q);
+        if (s.room) {
+            s.replayed = replay_entries(q, stored_solution(files[at]));
+            s.replays = s.replayed >= 0 && room_is_solved();
+            s.r = solve_room(q, measured);
+            if (s.r.status == SOLVER_SOLVED) {
+                s.idle = idle_piece(q, s.r.moves, s.r.recording, o);
+                if (at < ideas.size() && !ideas[at].idea.empty())
+                    s.skipped = key_skipped(q, s.r.moves, ideas[at].keys, o);
+            }
+        }
+        destroy_puzzle(q);
+    });
     std::printf("room title                            moves  score  switch counter subtasks dead  "
                 "   trap  states\n");
     for (size_t at = 0; at < files.size(); at++) {
@@ -505,11 +571,9 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
                                 " turned, mirrored or with kinds swapped");
         shapes.push_back(shape);
 
-        std::string sol = stored_solution(f);
-        int replayed = replay_entries(p, sol);
-        if (replayed < 0 || !room_is_solved())
-            complain(f, "the stored solution does not solve the room");
-        solver_result r = solve_room(p, measured);
+        int replayed = found[at].replayed;
+        if (!found[at].replays) complain(f, "the stored solution does not solve the room");
+        const solver_result &r = found[at].r;
         if (r.status != SOLVER_SOLVED) {
             complain(f, "the solver finds no solution");
             scores.push_back(0);
@@ -521,7 +585,7 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
             complain(f, "takes " + std::to_string(r.moves) + " moves, outside " +
                             std::to_string(rules.least_moves) + " to " +
                             std::to_string(rules.most_moves));
-        why = idle_piece(p, r.moves, r.recording, o);
+        why = found[at].idle;
         if (!why.empty()) complain(f, why);
         if (at >= ideas.size() || ideas[at].idea.empty()) {
             complain(f, "has no idea in ideas.txt");
@@ -529,7 +593,7 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
             for (size_t i = 0; i < at && i < ideas.size(); i++)
                 if (ideas[i].idea == ideas[at].idea)
                     complain(f, "has the idea of room " + std::to_string(i + 1));
-            why = key_skipped(p, r.moves, ideas[at].keys, o);
+            why = found[at].skipped;
             if (!why.empty()) complain(f, why);
         }
         const solver_measures &m = r.measures;
