@@ -9,6 +9,9 @@
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
 //   roomtool verify DIR [--rooms N] [--moves LO-HI] [--open LEAST-MEDIAN]
 //                                check, and the rules a built-in set keeps (see verify_set)
+//   --measure-states N           (solve, judge, verify) map whole spaces of up to N states for
+//                                the dead ends and the trap rate (40000 by default, which the
+//                                Easy set's scores were made with; the solver takes 1000000)
 //   roomtool pack DIR POD        the rooms of DIR, in order, as a pod of 30 x 30 room bitmaps
 //   roomtool pack-solutions DIR POD  the first line of each room's NN.solution, in the same
 //                                order, as embedded text files (the hints' stored answers)
@@ -150,6 +153,8 @@ static int solve(const std::string &path, solver_options o, const std::string &k
         std::printf("not solved within the limits\nstates %lld seconds %.3f\n", (long long)r.states,
                     r.seconds);
     }
+    std::printf("memory %.1f MB, %.1f bytes a state\n", r.megabytes,
+                r.states ? r.megabytes * 1048576.0 / static_cast<double>(r.states) : 0.0);
     destroy_puzzle(p);
     return r.status == SOLVER_SOLVED ? 0 : 3;
 }
@@ -739,6 +744,7 @@ int main(int argc, char **argv)
             std::sscanf(argv[i + 1], "%d-%d", &rules.least_open, &rules.median_open);
         if (!std::strcmp(argv[i], "--max-megabytes")) o.max_megabytes = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-states")) o.max_states = std::atoll(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--measure-states")) o.measure_states = std::atoll(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-seconds")) o.max_seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--max-moves")) o.max_moves = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--hold")) hold = argv[i + 1];
