@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 
-.PHONY: play build package test unit-tests asan-tests fuzz-tests deps clean
+.PHONY: play build package test unit-tests asan-tests fuzz-tests deps clean bench
 
 deps:
 	@bash scripts/install-deps
@@ -30,6 +30,10 @@ unit-tests: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DQM_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every benchmark, then one table of figure, goal and ratio (bench/all.sh).
+bench: build
+	@bash bench/all.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,5 +1,12 @@
 // Display conversion of the 640x480 back page in each mode against SDL's own 8-to-32-bit
-// blit, and the sprite and blit routines; prints the 1:1-to-SDL ratio at the end.
+// blit, and the sprite and blit routines. The judged figures go through the real display path:
+// a display surface opened by ruko_set_screen in each of the four modes (under the SDL video
+// driver of the environment, dummy when none is named), with its lock and its SDL_MapRGBA
+// colour table, against SDL_BlitSurface of the same picture onto a surface of the display's
+// format: the display itself at 1:1 and full screen, a 640x480 one for the half-size window
+// (SDL converting the same picture), a 960x720 picture for the 1.5x window (the same output
+// size); SDL's scaled path (convert, then SDL_SoftStretch) is timed beside them. Prints each
+// ratio against its goal of 0.8.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -9,7 +16,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/bench_ratio.h"
+#include "engine/core/config.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/video.h"
@@ -127,22 +137,87 @@ BENCHMARK(BM_Convert_SDL_BlitSurface);
 BENCHMARK(BM_DrawSprite32x32);
 BENCHMARK(BM_BlitFullScreen);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // With repetitions the median stands for the benchmark; else its one run.
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && !ns.count(r.run_name.function_name))
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+// ---- the real display path, one mode per argument --------------------------------------
+const int mode_flags[4] = {
+    RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_FULLSCREEN,
+    RUKO_SCREEN_ALWAYS | RUKO_SCREEN_SMALL, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW};
+const char *const mode_names[4] = {"window", "fullscreen", "half", "large"};
+
+// Opens the display in mode m (3 is the window with large_window set) and gives it the
+// scene's picture and palette. False when the mode cannot be set.
+bool open_display(int m)
+{
+    Scene &s = scene();
+    cconfig.large_window = m == 3;
+    if (!ruko_palette) ruko_gfx_init();
+    std::vector<uint8_t> pal(ruko_palette, ruko_palette + 768);
+    if (ruko_set_screen(640, 480, 8, mode_flags[m]) != 0 || !sdl_screen) return false;
+    memcpy(ruko_palette, pal.data(), 768);
+    ruko_set_palette(ruko_palette);
+    memcpy(ruko_back_page->data, s.page->data, 640 * 480);
+    return true;
+}
+
+// What ruko_blit_back_page does to show a frame: lock, colour table, conversion, unlock.
+void BM_Display(benchmark::State &state)
+{
+    if (!open_display((int)state.range(0))) return state.SkipWithError("mode not set");
+    for (auto _ : state) {
+        ruko_blit(ruko_back_page, ruko_screen, 0, 0, 0, 0, 640, 480);
+        benchmark::ClobberMemory();
     }
-};
+}
+BENCHMARK(BM_Display)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// SDL's blit of the same picture into a surface of the display's format (see the top).
+void BM_DisplaySDL(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    if (!open_display(m)) return state.SkipWithError("mode not set");
+    Scene &s = scene();
+    const SDL_PixelFormat *f = sdl_screen->format;
+    SDL_Surface *from = s.page8, *to = sdl_screen, *own = nullptr, *big = nullptr;
+    if (m == 2) {
+        own = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, f->Rmask, f->Gmask, f->Bmask, 0);
+        to = own;
+    } else if (m == 3) {
+        big = SDL_CreateRGBSurface(SDL_SWSURFACE, 960, 720, 8, 0, 0, 0, 0);
+        SDL_SetColors(big, s.page8->format->palette->colors, 0, 256);
+        for (int y = 0; y < 720; y++)
+            for (int x = 0; x < 960; x++)
+                ((uint8_t *)big->pixels)[y * big->pitch + x] = s.page->line[y * 2 / 3][x * 2 / 3];
+        from = big;
+    }
+    for (auto _ : state) {
+        SDL_BlitSurface(from, nullptr, to, nullptr);
+        benchmark::ClobberMemory();
+    }
+    if (own) SDL_FreeSurface(own);
+    if (big) SDL_FreeSurface(big);
+}
+BENCHMARK(BM_DisplaySDL)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// SDL's own scaled path for the two scaled windows: the same conversion, then SDL_SoftStretch
+// to the display's size.
+void BM_DisplaySDLStretch(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    if (!open_display(m)) return state.SkipWithError("mode not set");
+    Scene &s = scene();
+    const SDL_PixelFormat *f = sdl_screen->format;
+    SDL_Surface *mid =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, f->Rmask, f->Gmask, f->Bmask, 0);
+    SDL_Surface *out = SDL_CreateRGBSurface(SDL_SWSURFACE, sdl_screen->w, sdl_screen->h, 32,
+                                            f->Rmask, f->Gmask, f->Bmask, 0);
+    for (auto _ : state) {
+        SDL_BlitSurface(s.page8, nullptr, mid, nullptr);
+        SDL_SoftStretch(mid, nullptr, out, nullptr);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(mid);
+    SDL_FreeSurface(out);
+}
+BENCHMARK(BM_DisplaySDLStretch)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -151,13 +226,22 @@ int main(int argc, char **argv)
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_VIDEO);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.ns.find("BM_Convert_1to1"),
-         sdl = reporter.ns.find("BM_Convert_SDL_BlitSurface");
-    if (ours != reporter.ns.end() && sdl != reporter.ns.end() && sdl->second > 0)
-        printf("ratio 1:1 conversion / SDL_BlitSurface: %.3f (%s)\n", ours->second / sdl->second,
-               ours->second <= sdl->second ? "at least as fast as SDL" : "SLOWER than SDL");
+    std::printf("video driver: %s\n", std::getenv("SDL_VIDEODRIVER"));
+    for (int m = 0; m < 4; m++) {
+        const std::string arg = "/" + std::to_string(m);
+        const std::string name = std::string("convert_") + mode_names[m];
+        print_ratio(name.c_str(), reporter.ratio("BM_Display" + arg, "BM_DisplaySDL" + arg), 0.8);
+    }
+    for (int m = 2; m < 4; m++) {
+        const std::string arg = "/" + std::to_string(m);
+        const std::string name = std::string("convert_") + mode_names[m] + "_vs_sdl_stretch";
+        print_ratio(name.c_str(), reporter.ratio("BM_Display" + arg, "BM_DisplaySDLStretch" + arg),
+                    0.8);
+    }
+    print_ratio("convert_loop_1to1_offscreen",
+                reporter.ratio("BM_Convert_1to1", "BM_Convert_SDL_BlitSurface"), 0.8);
     benchmark::Shutdown();
     SDL_Quit();
     return 0;

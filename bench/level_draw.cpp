@@ -4,10 +4,14 @@
 // in the environment the frames skip presenting.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "bench/bench_ratio.h"
 #include "engine/ruko.h"
 #include "game/play/board.h"
 #include "game/play/colours.h"
@@ -63,14 +67,16 @@ bool ready()
     return true;
 }
 
-// The celebration from just before its confetti explosion, with a hundred extra balloons.
-void start_celebration()
+// The celebration from just before its confetti explosion; with `extra`, a hundred more
+// balloons than the game lets go (a stress case, not the game's frame).
+void start_celebration(bool extra = true)
 {
     empty_level_pools();
     move_was_made = 0; // the room stays solved without its chocolate being counted
     finished_level_count = 90;
     game_ticks = 1000;
-    for (int i = 0; i < 100; i++) make_balloon(ruko_random(640) * 65536, 520 * 65536);
+    if (extra)
+        for (int i = 0; i < 100; i++) make_balloon(ruko_random(640) * 65536, 520 * 65536);
     ruko_reset_timer();
 }
 
@@ -116,12 +122,61 @@ void BM_CelebrationTicks(benchmark::State &state)
 }
 BENCHMARK(BM_CelebrationTicks)->Unit(benchmark::kMicrosecond);
 
-void BM_CelebrationFrame(benchmark::State &state)
+void BM_CelebrationFrameExtraBalloons(benchmark::State &state)
 {
     celebration(state, true);
 }
-BENCHMARK(BM_CelebrationFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CelebrationFrameExtraBalloons)->Unit(benchmark::kMicrosecond);
+
+double work_median_us = -1;
+
+// The frame's own work as the game does it during its celebration, nothing added: the ticks,
+// the drawing and the conversion to the display (ruko_blit_back_page), without presenting.
+// Arg: 0 the 1:1 window, 3 the 1.5x window. Median and 99th percentile per frame as counters.
+void BM_CelebrationWork(benchmark::State &state)
+{
+    if (!ready()) return state.SkipWithError("no archive or screen");
+    const bool large = state.range(0) == 3;
+    cconfig.large_window = large;
+    ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
+    std::vector<double> us;
+    int frame = 0;
+    start_celebration(false);
+    for (auto _ : state) {
+        if (frame == 600) {
+            state.PauseTiming();
+            start_celebration(false);
+            frame = 0;
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        next_frame(++frame);
+        move_all();
+        draw_frame();
+        ruko_blit_back_page();
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["median_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+        if (!large) work_median_us = us[us.size() / 2];
+    }
+    cconfig.large_window = 0;
+    ruko_set_screen(640, 480, 8, RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
+}
+BENCHMARK(BM_CelebrationWork)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // The median frame's own work at 1:1 against its budget of 0.5 ms.
+    print_ratio("frame_work_1to1_median", work_median_us < 0 ? -1 : work_median_us / 500.0, 1.0);
+    benchmark::Shutdown();
+    return 0;
+}

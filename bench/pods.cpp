@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "engine/core/config.h"
 #include "engine/core/log.h"
 #include "engine/files/file.h"
@@ -44,19 +46,72 @@ std::vector<uint8_t> archive_bytes(int compress)
     return out;
 }
 
+std::string game_archive_path()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string path(exe, size_t(n));
+    return path.substr(0, path.rfind('/') + 1) + "brix.dat";
+}
+
+// Arg 0/1: the shaped archive, plain or compressed; arg 2: the game's brix.dat, from memory.
 void BM_LoadPodSet(benchmark::State &state)
 {
-    std::vector<uint8_t> bytes = archive_bytes((int)state.range(0));
+    std::vector<uint8_t> bytes;
+    if (state.range(0) == 2) {
+        FILE *f = std::fopen(game_archive_path().c_str(), "rb");
+        if (!f) return state.SkipWithError("no brix.dat beside the program");
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+        std::fclose(f);
+    } else {
+        bytes = archive_bytes((int)state.range(0));
+    }
+    FILE *quiet = ruko_debug_file;
+    ruko_debug_file = nullptr;
     for (auto _ : state) {
         cpod_set set;
         ruko_load_pod_set_from_memory(bytes.data(), (int)bytes.size(), set);
         benchmark::DoNotOptimize(set[39]);
         cpod_set_clear(set);
     }
+    ruko_debug_file = quiet;
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
     state.counters["archive_bytes"] = (double)bytes.size();
 }
-BENCHMARK(BM_LoadPodSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPodSet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The path the game takes at start-up: ruko_load_pod_set from a file on disk. Arg 0/1: the
+// shaped archive above, plain or compressed; arg 2: the game's own brix.dat beside the program.
+void BM_LoadPodSetFromDisk(benchmark::State &state)
+{
+    std::string path;
+    if (state.range(0) == 2) {
+        path = game_archive_path();
+    } else {
+        std::vector<uint8_t> bytes = archive_bytes((int)state.range(0));
+        path = "/tmp/qm_bench_pods_" + std::to_string(getpid()) + ".dat";
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f) return state.SkipWithError("cannot write the archive");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    FILE *quiet = ruko_debug_file;
+    ruko_debug_file = nullptr;
+    for (auto _ : state) {
+        cpod_set set;
+        if (ruko_load_pod_set(path.c_str(), set) != 0) {
+            state.SkipWithError("cannot read the archive");
+            break;
+        }
+        benchmark::DoNotOptimize(set[1]);
+        cpod_set_clear(set);
+    }
+    ruko_debug_file = quiet;
+    if (state.range(0) != 2) std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadPodSetFromDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SavePodSet(benchmark::State &state)
 {
@@ -111,4 +166,14 @@ BENCHMARK(BM_StringLookup);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Loading the game's archive from disk against loading the same bytes from memory.
+    print_ratio("pods_disk_over_memory",
+                reporter.ratio("BM_LoadPodSetFromDisk/2", "BM_LoadPodSet/2"), 1.2);
+    benchmark::Shutdown();
+    return 0;
+}
