@@ -307,7 +307,7 @@ struct generator {
 // A state as stored: which of the room's open cells hold something, their codes (four bits
 // each while the room has at most sixteen kinds of cell), the canonical group number of each
 // block, magic and ice cell, and the two link bytes of each snake cell. Cells that are wall in
-// the start room and can never open (no blast in the room) are left out. Two rooms are one
+// the start room and no blast can reach are left out. Two rooms are one
 // state exactly when their encodings are equal, byte for byte.
 struct codec {
     int open[CELLS];
@@ -327,11 +327,32 @@ struct codec {
             blasts |= start[i] == CODE_ANIMAL_T;
             turkish |= start[i] == CODE_TURKISH;
         }
+        // A blast clears the cells round a turkish block, which stands on an open cell; each
+        // blast uses one block, so k blocks open walls at most k cells (diagonals counted) away
+        // from the cells open at the start.
+        bool opens[CELLS];
+        int blocks = 0;
+        for (int i = 0; i < CELLS; i++) {
+            opens[i] = start[i] != CODE_WALL;
+            blocks += start[i] == CODE_TURKISH;
+        }
+        for (int round = 0; blasts && turkish && round < blocks; round++) {
+            bool grown[CELLS];
+            for (int i = 0; i < CELLS; i++) {
+                grown[i] = opens[i];
+                for (int dy = -1; dy <= 1 && !grown[i]; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        int x = i % N + dx, y = i / N + dy;
+                        if (in_grid(x, y) && opens[y * N + x]) grown[i] = true;
+                    }
+            }
+            std::memcpy(opens, grown, sizeof opens);
+        }
         bool seen[256] = {};
         seen[CODE_EMPTY] = seen[CODE_WALL] = true;
         for (int i = 0; i < CELLS; i++) {
             seen[start[i]] = true;
-            if (start[i] == CODE_WALL && !(blasts && turkish)) fixed[i] = CODE_WALL;
+            if (!opens[i]) fixed[i] = CODE_WALL;
             else open[count++] = i;
         }
         int kinds = 0;
