@@ -246,6 +246,7 @@ void draw_frame()
         ruko_draw_text_c(page, brix_text("INTERFACE", 15), font(POD_FONT), 560, 160);
 
     ruko_gui_broadcast(GUI_DRAW, 0);
+    draw_side_focus(page);
     draw_hint(page);
 
     if (menu_mode != 1) {

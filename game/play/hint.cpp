@@ -1,7 +1,9 @@
 // Hints and dead ends: a child process solves the room as it stands; the frame polls a pipe.
 #include "game/play/hint.h"
 
+#include <SDL.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "engine/core/script.h"
 #include "engine/ruko.h"
 #include "game/play/colours.h"
+#include "game/play/datafiles.h"
 #include "game/play/effects.h"
 #include "game/play/startup.h"
 #include "game/rules/eater.h"
@@ -23,6 +26,7 @@
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
+#include "game/rules/roomtext.h"
 #include "game/rules/level_state.h"
 #include "game/solver/solver.h"
 
@@ -44,6 +48,7 @@ struct study {
     std::string out;
     std::string for_recording; // the recording the study is about
     int started_frame = 0;
+    Uint32 started_ms = 0;
 };
 study running;
 
@@ -171,44 +176,61 @@ void take_answer(const hint_answer &a, const std::string &about)
     }
 }
 
+// The study runs in a fresh run of the game's own program ("--hint-study"), never in a bare
+// fork: a fork of a process with other threads (audio, timers) can inherit a lock one of them
+// held and hang. The room goes to it as room text on its standard input.
 void start_study()
 {
     stop_study();
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+    // The running game itself; from another program (the tests) the game beside it.
+    char self[1024];
+    ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (got <= 0) return;
+    self[got] = 0;
+    std::string exe = self;
+    if (exe.size() < 10 || exe.compare(exe.size() - 10, 10, "/quillmoor") != 0)
+        exe = program_folder() + "/quillmoor";
+    char *text = room_to_text(puzzle);
+    if (!text) return;
+    std::string room = text;
+    std::free(text);
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
         return;
     }
-    if (pid == 0) {
-        // The child: its own copy of the rules' globals; answers on the pipe and ends without
-        // running any of the parent's exit code.
-        close(pipe_fds[0]);
-        // The rules' calls out go nowhere here: the sound device and the effect pools belong to
-        // the parent, and the audio thread that may have held the audio lock at the fork does
-        // not exist in the child, so a blast's sound would wait for that lock for ever.
-        set_rules_hooks(rules_hooks{});
-        hint_answer a = study_room_now(study_states, study_seconds);
-        std::string text = std::to_string(a.status) + " " + a.recording + "\n";
-        const char *p = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            ssize_t n = write(pipe_fds[1], p, left);
-            if (n <= 0) break;
-            p += n;
-            left -= size_t(n);
-        }
-        _exit(0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string states = std::to_string(study_states), seconds = std::to_string(study_seconds);
+    char *argv[] = {exe.data(), const_cast<char *>("--hint-study"), states.data(), seconds.data(),
+                    nullptr};
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        return;
     }
-    close(pipe_fds[1]);
-    fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+    // A room text is far smaller than a pipe's buffer: this never waits for the child.
+    signal(SIGPIPE, SIG_IGN);
+    ssize_t unused = write(in[1], room.data(), room.size());
+    (void)unused;
+    close(in[1]);
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
     running.child = pid;
-    running.fd = pipe_fds[0];
+    running.fd = out[0];
     running.for_recording = recording_so_far();
     running.started_frame = ruko_script_frame;
+    running.started_ms = SDL_GetTicks();
 }
 
 // Reads what the child wrote; true when the answer is complete.
@@ -225,6 +247,11 @@ bool poll_study(bool wait)
         if (n == 0) break; // the child closed its end
         if (errno == EINTR) continue;
         if (errno == EAGAIN && wait) {
+            // A scripted run waits for its answer, but never longer than the study's bound.
+            if (SDL_GetTicks() - running.started_ms > Uint32(study_seconds * 1000) + 5000) {
+                stop_study();
+                return false;
+            }
             usleep(2000);
             continue;
         }
@@ -466,4 +493,24 @@ void draw_hint(ruko_bitmap *target)
         }
     }
     ruko_rectfill(target, x1 - 3, y1 - 3, x1 + 3, y1 + 3, colour);
+}
+
+int hint_study_main(int argc, char **argv)
+{
+    // argv: program --hint-study STATES SECONDS; the room text on standard input.
+    int64_t states = argc > 2 ? std::atoll(argv[2]) : study_states;
+    double seconds = argc > 3 ? std::atof(argv[3]) : study_seconds;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) text.append(buf, n);
+    // The rules' calls out go nowhere here: no sounds, crumbs or texts from trial moves.
+    set_rules_hooks(rules_hooks{});
+    rules_init();
+    hint_answer a;
+    if (load_room_from_text(puzzle, text.data(), int(text.size())) == 0)
+        a = study_room_now(states, seconds);
+    std::printf("%d %s\n", a.status, a.recording.c_str());
+    std::fflush(stdout);
+    rules_exit();
+    return 0;
 }

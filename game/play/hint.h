@@ -38,5 +38,8 @@ hint_answer study_room_now(int64_t max_states, double max_seconds);
 std::string stored_room_solution(int set, int room);
 // The next entry of the stored solution when the recording so far is a start of it.
 std::string stored_next_move(int set, int room, const std::string &so_far);
+// The study run: "quillmoor --hint-study STATES SECONDS" reads a room text on standard input
+// and prints the solver's status and a shortest solution's entries.
+int hint_study_main(int argc, char **argv);
 // Hints used, from the game's own file beside the player files ("hints.txt").
 int hints_used(int player, int set, int room);

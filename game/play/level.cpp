@@ -76,11 +76,17 @@ void level_init()
     last_eater_x = last_eater_y = -20;
 }
 
+// The side buttons in their table's order, for the keyboard focus (Up and Down; -1: none).
+static int side_element[8], side_count = 0, side_focus = -1;
+
 static void add_buttons(const int32_t (*rows)[7], int count)
 {
+    side_count = 0;
+    side_focus = -1;
     for (int i = 0; i < count; i++) {
         const int32_t *r = rows[i];
         int e = ruko_add_guie(ruko_back_page, r[0], r[1] + 30, r[5], 20, 0, vhand_button);
+        if (side_count < 8) side_element[side_count++] = e;
         if (guie *g = ruko_get_gui_element(e)) {
             g->data[2] = r[4];
             g->data[3] = r[6];
@@ -88,8 +94,26 @@ static void add_buttons(const int32_t (*rows)[7], int count)
     }
 }
 
+static void move_side_focus(int step)
+{
+    if (side_count == 0) return;
+    if (side_focus < 0) side_focus = step > 0 ? 0 : side_count - 1;
+    else side_focus = ((side_focus + step) % side_count + side_count) % side_count;
+}
+
+void draw_side_focus(ruko_bitmap *target)
+{
+    if (side_focus < 0 || side_focus >= side_count || !target) return;
+    if (guie *g = ruko_get_gui_element(side_element[side_focus]))
+        for (int k = 0; k < 2; k++)
+            ruko_rect(target, g->x - 2 - k, g->y - 2 - k, g->x + g->w + 1 + k, g->y + g->h + 1 + k,
+                      k ? 31 : 64);
+}
+
 void brix_generate_ingame_interface()
 {
+    side_count = 0;
+    side_focus = -1;
     ruko_gui_clear();
     int board = ruko_add_guie(ruko_back_page, 0, 0, 480, 480, 0, vhand_board);
     if (guie *g = ruko_get_gui_element(board)) g->data[0] = 0;
@@ -338,15 +362,29 @@ void process_keys()
         } else {
             if (key_held(276)) level_undo();
             if (key_held(275)) level_redo();
+            // Up and Down step a focus through the side buttons; Return presses it.
+            if (key_held(273)) move_side_focus(-1);
+            if (key_held(274)) move_side_focus(1);
         }
         switch (key) {
-        case 9: key_cursor_step(shift ? -1 : 1); break;
+        case 9:
+            side_focus = -1;
+            key_cursor_step(shift ? -1 : 1);
+            break;
         case 32:
             if (cursor) key_cursor_toggle_hold();
             break;
         case 13:
-            if (cursor) key_cursor_toggle_hold();
-            else level_redo();
+            if (cursor) {
+                key_cursor_toggle_hold();
+            } else if (side_focus >= 0 && side_focus < side_count) {
+                if (guie *g = ruko_get_gui_element(side_element[side_focus])) {
+                    menu_option = static_cast<int32_t>(g->data[3]);
+                    play_sound(3);
+                }
+            } else {
+                level_redo();
+            }
             break;
         case 'u':
         case 8: level_undo(); break;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct ruko_bitmap;
+
 // The commands buttons and keys leave in menu_option for the screen loops; a button carries
 // its command in data[3].
 enum {
@@ -105,3 +107,5 @@ void take_tga_screen_shot();
 void save_screen_shot();
 // 5000 random pushes of chocolate and blocks, each recorded as a move (rooms from the editor).
 void do_shuffle();
+// The keyboard focus of the side buttons: a frame round the focused one.
+void draw_side_focus(ruko_bitmap *target);

@@ -256,3 +256,30 @@ TEST(Keyboard, CtrlShiftZRedoes)
 }
 
 } // namespace
+
+namespace {
+
+// The side menus by keys: Down steps a focus through the buttons, Return presses the focused
+// one: Leave room, then Yes in its confirmation.
+TEST(Keyboard, SideButtonsByUpDownAndReturn)
+{
+    std::string script = "0 move 600 470\n";
+    int f = ROOM_OPEN;
+    for (int i = 0; i < 6; i++) f = press(DOWN, f, script); // undo ... leave room
+    script += snap(f, "focus.tga");
+    f = press(RETURN, f, script);
+    for (int i = 0; i < 6; i++) f = press(DOWN, f, script); // undo ... yes
+    f = press(RETURN, f, script);
+    script += snap(f + 300, "never.tga");
+    GameRun r = run_game("keys_side_menu", "--room 1 1", script);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_FALSE(fs::exists(r.shot("never.tga"))) << "Yes by Return did not leave the room";
+    Picture focus(r.shot("focus.tga"));
+    ASSERT_TRUE(focus.bmp);
+    // The frame round Leave room (500, 260, 120 x 20): its top line above the button.
+    int framed = 0;
+    for (int x = 500; x < 620; x++) framed += ruko_getpixel(focus.bmp, x, 258) == 64;
+    EXPECT_GT(framed, 60);
+}
+
+} // namespace
