@@ -1,6 +1,7 @@
 // config.txt: the engine's settings, read at start-up and written back at shutdown.
 #include "engine/core/config.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +39,7 @@ struct config_key {
     int32_t *fields[3];
 };
 
-void ruko_config_read(ruko_file *stream)
+int ruko_config_read(ruko_file *stream)
 {
     ruko_debug("Found config.txt\n");
     ruko_debug(">\n");
@@ -61,7 +62,10 @@ void ruko_config_read(ruko_file *stream)
     int counter = 1;
     while (!ruko_feof(stream)) {
         char line[255];
-        if (!ruko_fgets_sensitive(line, sizeof line, stream)) line[0] = 0;
+        if (!ruko_fgets_sensitive(line, sizeof line, stream)) {
+            if (ruko_ferror(stream)) break;
+            line[0] = 0;
+        }
         size_t len = std::strlen(line);
         while (len && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = 0;
         if (line[0] && line[0] != '/') {
@@ -89,20 +93,51 @@ void ruko_config_read(ruko_file *stream)
             ruko_debugf("new window position: %d, %d\n", cconfig.window_x, cconfig.window_y);
     }
     ruko_debug("<\n");
+    int err = ruko_ferror(stream);
+    if (err) ruko_debugf("config.txt: read error: %s\n", std::strerror(err));
+    // Only values the engine can use, so that they are also written back that way.
+    cconfig.width = clamp(cconfig.width, 0, 16384);
+    cconfig.height = clamp(cconfig.height, 0, 16384);
+    if (cconfig.depth != 8 && cconfig.depth != 16 && cconfig.depth != 24 && cconfig.depth != 32)
+        cconfig.depth = 32;
+    cconfig.windowed = clamp(cconfig.windowed, 0, 2);
+    cconfig.force_32 = clamp(cconfig.force_32, 0, 1);
+    cconfig.windib = clamp(cconfig.windib, -1, 1);
+    cconfig.opengl_blit = clamp(cconfig.opengl_blit, 0, 1);
+    cconfig.show_fps = clamp(cconfig.show_fps, 0, 1);
+    cconfig.large_window = clamp(cconfig.large_window, 0, 1);
+    cconfig.frameless = clamp(cconfig.frameless, 0, 1);
+    cconfig.window_x = clamp(cconfig.window_x, -1, 16384);
+    cconfig.window_y = clamp(cconfig.window_y, -1, 16384);
     cconfig.frame_sleep_ms = clamp(cconfig.frame_sleep_ms, 0, 500);
     cconfig.sound_volume = clamp(cconfig.sound_volume, 0, 256);
     cconfig.music_volume = clamp(cconfig.music_volume, 0, 256);
     if (cconfig.mix_buffer_size < 512 || cconfig.mix_buffer_size > 8192)
         cconfig.mix_buffer_size = 1024;
+    if (err) return err;
     cconfig.loaded = 1;
+    return 0;
 }
 
 void ruko_config_load()
 {
     ruko_config_defaults();
+    errno = 0;
     ruko_file *f = ruko_fopen_frisky("config.txt", "rb");
-    if (!f) return;
-    ruko_config_read(f);
+    if (!f) {
+        // Only a config.txt that is not there means the defaults; any other failure keeps
+        // the file from being written over at exit.
+        if (errno != ENOENT) {
+            cconfig.unreadable = 1;
+            ruko_debugf("config.txt cannot be read (%s); it will not be saved\n",
+                        std::strerror(errno));
+        }
+        return;
+    }
+    if (ruko_config_read(f) != 0) {
+        cconfig.unreadable = 1;
+        ruko_debug("config.txt could not be read whole; it will not be saved\n");
+    }
     ruko_fclose(f);
 }
 
@@ -156,8 +191,15 @@ void ruko_config_write(ruko_file *f)
 
 int ruko_config_save()
 {
+    if (cconfig.unreadable) {
+        ruko_debug("config.txt could not be read at start-up; left as it is\n");
+        return -1;
+    }
     ruko_file *f = ruko_fopen_frisky_replace("config.txt");
-    if (!f) return -1;
+    if (!f) {
+        ruko_debugf("config.txt: cannot create its temporary file: %s\n", std::strerror(errno));
+        return -1;
+    }
     cconfig.windowed = ruko_get_windowed();
     if (ruko_back_page && ruko_screen) {
         cconfig.width = ruko_screen->w;
@@ -165,5 +207,9 @@ int ruko_config_save()
         cconfig.depth = ruko_screen->depth;
     }
     ruko_config_write(f);
-    return ruko_fclose(f);
+    if (ruko_fclose(f) != 0) {
+        ruko_debug("config.txt could not be saved\n");
+        return -1;
+    }
+    return 0;
 }

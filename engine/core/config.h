@@ -22,6 +22,9 @@ struct ruko_config {
     int32_t show_fps;
     int32_t compress_pods;
     int32_t large_window;
+    // The config.txt found could not be read (a read error, no permission, a folder): it is
+    // then never written over at exit, so the player's settings are not lost.
+    int32_t unreadable;
 };
 
 extern ruko_config cconfig;
@@ -29,11 +32,14 @@ extern void (*ruko_load_config_func)(const char *line);
 extern void (*ruko_save_config_func)(ruko_file *stream);
 
 void ruko_config_defaults();
-// Resets cconfig to its defaults, then reads config.txt when one is found.
+// Resets cconfig to its defaults, then reads config.txt when one is found. A config.txt that
+// exists but cannot be read sets cconfig.unreadable and is logged.
 void ruko_config_load();
 // Writes config.txt (replacing the old one atomically); the application's save hook adds its
-// lines after the heading. Returns 0, or non-zero when the file could not be written.
+// lines after the heading. Returns 0, or non-zero when the file could not be written (logged),
+// or was left alone because it could not be read at start-up.
 int ruko_config_save();
-// The reading and writing themselves, over any open stream.
-void ruko_config_read(ruko_file *stream);
+// The reading and writing themselves, over any open stream. Every value is clamped to what
+// the engine can use. ruko_config_read returns 0, or the errno value of a read error.
+int ruko_config_read(ruko_file *stream);
 void ruko_config_write(ruko_file *stream);

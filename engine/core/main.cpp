@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/audio/sound.h"
@@ -16,6 +17,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/maths.h"
+#include "engine/core/system.h"
 #include "engine/files/file.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/text.h"
@@ -126,14 +128,38 @@ int ruko_system_exit()
     return 0;
 }
 
+// The previous log becomes log.old.txt, so that a log that cannot be written (a full disk)
+// does not take the last record with it.
+static ruko_file *open_log()
+{
+    char full[512];
+    if (force_frisky) ruko_prefix_with_appdata_path("log.txt", full);
+    else std::snprintf(full, sizeof full, "log.txt");
+    std::string old = full;
+    old.replace(old.size() - 7, 7, "log.old.txt");
+    std::rename(full, old.c_str());
+    return ruko_fopen_frisky("log.txt", "w");
+}
+
+// The per-user folder, without its trailing separator.
+static std::string appdata_folder()
+{
+    char full[512];
+    ruko_prefix_with_appdata_path("", full);
+    std::string f = full;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return f;
+}
+
 void ruko_init()
 {
     if (ruko_inited) return;
     ruko_items_created = 0;
-    ruko_debug_file0 = ruko_fopen_frisky("log.txt", "w");
+    ruko_debug_file0 = open_log();
     ruko_debug_file = ruko_debug_file0 ? ruko_debug_file0->fp : nullptr;
     ruko_debug(">ruko_init\n");
     ruko_debugf("platform: %s\n", "Linux");
+    if (force_frisky) ruko_remove_stale_temporaries(appdata_folder().c_str());
     ruko_config_load();
     if (!ruko_console) {
         ruko_debug("ruko_system_init\n");
@@ -165,7 +191,8 @@ void ruko_exit()
     ruko_debug("exit_func\n");
     if (exit_func) exit_func();
     ruko_debug("ruko_config_save\n");
-    ruko_config_save();
+    if (ruko_config_save() != 0 && !cconfig.unreadable)
+        std::fprintf(stderr, "%s: config.txt could not be saved\n", ruko_app_title);
     ruko_debug("ruko_sound_exit\n");
     ruko_sound_exit();
     ruko_debug("ruko_gfx_exit\n");

@@ -52,9 +52,15 @@ int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *s
     posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
+    // Its own process group, so that a tool that hangs is ended with whatever it started.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid;
     int spawned =
-        posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
+        posix_spawnp(&pid, argv[0], &actions, &attr, const_cast<char *const *>(argv), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(in);
     close(out);
@@ -67,7 +73,7 @@ int ruko_run_tool(const char *const *argv, const char *stdin_path, const char *s
         if (r < 0 && errno != EINTR) return -1;
         if (timeout_ms >= 0 && waited >= timeout_ms) {
             if (kill_on_timeout) {
-                kill(pid, SIGKILL);
+                kill(-pid, SIGKILL);
                 waitpid(pid, &status, 0);
             } else {
                 running_tools.push_back(pid);
@@ -172,18 +178,41 @@ static long file_size(const char *path)
 int ruko_save_clipboard_to_file(const char *path)
 {
     if (!path) return -1;
-    bool any = false;
+    // The paste goes to a temporary file beside path that replaces it whole, as every file
+    // the game rewrites: a reader never sees half a paste.
+    std::string temp = path;
+    size_t slash = temp.rfind('/');
+    temp.insert(slash == std::string::npos ? 0 : slash + 1, ".");
+    temp += ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ruko_debugf("ruko_save_clipboard_to_file: cannot create %s: %s\n", temp.c_str(),
+                    std::strerror(errno));
+        return -1;
+    }
+    close(fd);
+    bool any = false, pasted = false;
     for (const clip_tool *t : clipboard_tools()) {
         if (!on_path(t->paste[0])) continue;
         any = true;
-        int r = ruko_run_tool(t->paste, nullptr, path, clipboard_timeout_ms, true);
-        if (r == 0 && file_size(path) > 0) return 0;
+        int r = ruko_run_tool(t->paste, nullptr, temp.c_str(), clipboard_timeout_ms, true);
+        if (r == 0 && file_size(temp.c_str()) > 0) {
+            pasted = true;
+            break;
+        }
         // xsel says 0 with nothing; xclip and wl-paste say 1 on an empty clipboard, which we
         // cannot tell from a failure, so the next tool gets its chance.
         if (r == 0) break;
     }
     // A failed or empty paste leaves the file empty.
-    if (FILE *f = std::fopen(path, "wb")) std::fclose(f);
+    if (!pasted) truncate(temp.c_str(), 0);
+    if (std::rename(temp.c_str(), path) != 0) {
+        ruko_debugf("ruko_save_clipboard_to_file: cannot replace %s: %s\n", path,
+                    std::strerror(errno));
+        unlink(temp.c_str());
+        return -1;
+    }
+    if (pasted) return 0;
     ruko_debug(
         any ? "ruko_save_clipboard_to_file: nothing to paste\n"
             : "ruko_save_clipboard_to_file: no clipboard tool found (wl-paste, xclip or xsel)\n");

@@ -2,6 +2,7 @@
 #include "engine/files/file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,26 @@
 #include "engine/core/system.h"
 
 int force_frisky = 0;
+ruko_disk_faults ruko_disk_fault;
+
+// Marks a disk stream's read as failed, keeping the first reason.
+static void read_failed(ruko_file *stream, int err)
+{
+    if (!stream->error) stream->error = err ? err : EIO;
+}
+
+// The injected read failure, when one is due; also counts the read.
+static bool injected_read_error(ruko_file *stream)
+{
+    ruko_disk_faults &d = ruko_disk_fault;
+    d.reads++;
+    if (d.read_error_at > 0 && d.reads >= d.read_error_at) {
+        errno = EIO;
+        read_failed(stream, EIO);
+        return true;
+    }
+    return false;
+}
 
 static ruko_file *new_stream(int kind)
 {
@@ -60,8 +81,26 @@ int ruko_fread(void *buffer, int size, int count, ruko_file *stream)
 {
     if (!stream || !buffer || size <= 0 || count <= 0) return 0;
     if (stream->kind == RUKO_FILE_DISK) {
-        if (!stream->fp) return 0;
-        return (int)std::fread(buffer, (size_t)size, (size_t)count, stream->fp);
+        if (!stream->fp || stream->error) return 0;
+        if (injected_read_error(stream)) return 0;
+        int short_read = ruko_disk_fault.short_read;
+        if (short_read > 0 && (int64_t)size * count > short_read) {
+            // The system hands the bytes over in short pieces: they are gathered until the
+            // request is met, the file ends or a read fails, as fread does.
+            size_t want = (size_t)size * (size_t)count, got = 0;
+            while (got < want) {
+                size_t piece = want - got < (size_t)short_read ? want - got : (size_t)short_read;
+                size_t n = std::fread(static_cast<char *>(buffer) + got, 1, piece, stream->fp);
+                got += n;
+                if (n < piece) break;
+                if (got < want && injected_read_error(stream)) break;
+            }
+            if (std::ferror(stream->fp)) read_failed(stream, errno);
+            return (int)(got / (size_t)size);
+        }
+        size_t got = std::fread(buffer, (size_t)size, (size_t)count, stream->fp);
+        if (got < (size_t)count && std::ferror(stream->fp)) read_failed(stream, errno);
+        return (int)got;
     }
     if (stream->kind != RUKO_FILE_MEMORY) return 0;
     int64_t wanted = (int64_t)size * count;
@@ -81,6 +120,13 @@ int ruko_fwrite(const void *buffer, int size, int count, ruko_file *stream)
         if (!stream->fp || !buffer) return 0;
         if (ruko_replace_fail_countdown > 0 && stream->replace_target &&
             --ruko_replace_fail_countdown == 0) {
+            stream->failed = 1;
+            return 0;
+        }
+        ruko_disk_faults &d = ruko_disk_fault;
+        d.writes++;
+        if (d.write_error_at > 0 && d.writes >= d.write_error_at) {
+            errno = ENOSPC;
             stream->failed = 1;
             return 0;
         }
@@ -109,7 +155,12 @@ int ruko_fwrite(const void *buffer, int size, int count, ruko_file *stream)
 int ruko_fgetc(ruko_file *stream)
 {
     if (!stream) return 0;
-    if (stream->kind == RUKO_FILE_DISK) return stream->fp ? std::fgetc(stream->fp) : EOF;
+    if (stream->kind == RUKO_FILE_DISK) {
+        if (!stream->fp || stream->error || injected_read_error(stream)) return EOF;
+        int c = std::fgetc(stream->fp);
+        if (c == EOF && std::ferror(stream->fp)) read_failed(stream, errno);
+        return c;
+    }
     if (stream->kind != RUKO_FILE_MEMORY) return 0;
     if (stream->pos < 0 || stream->pos >= stream->size || !stream->data) return 0;
     return stream->data[stream->pos++];
@@ -118,9 +169,17 @@ int ruko_fgetc(ruko_file *stream)
 int ruko_feof(ruko_file *stream)
 {
     if (!stream) return 0;
-    if (stream->kind == RUKO_FILE_DISK) return stream->fp ? std::feof(stream->fp) != 0 : 1;
+    if (stream->kind == RUKO_FILE_DISK)
+        return !stream->fp || stream->error || std::feof(stream->fp) || std::ferror(stream->fp);
     if (stream->kind != RUKO_FILE_MEMORY) return 0;
     return stream->pos >= stream->size;
+}
+
+int ruko_ferror(ruko_file *stream)
+{
+    if (!stream || stream->kind != RUKO_FILE_DISK) return 0;
+    if (!stream->error && stream->fp && std::ferror(stream->fp)) stream->error = EIO;
+    return stream->error;
 }
 
 int ruko_fseek(ruko_file *stream, int offset, int whence)
@@ -265,14 +324,20 @@ char *ruko_fgets_sensitive(char *buffer, int length, ruko_file *stream)
         }
     }
     buffer[n] = 0;
+    // Half a line from a failing disk is not a line.
+    if (disk && stream->error) return nullptr;
     return buffer;
 }
 
 char *ruko_fgets(char *buffer, int length, ruko_file *stream)
 {
     if (!stream || !buffer || length <= 0) return nullptr;
-    if (stream->kind == RUKO_FILE_DISK)
-        return stream->fp ? std::fgets(buffer, length, stream->fp) : nullptr;
+    if (stream->kind == RUKO_FILE_DISK) {
+        if (!stream->fp || stream->error || injected_read_error(stream)) return nullptr;
+        char *r = std::fgets(buffer, length, stream->fp);
+        if (!r && std::ferror(stream->fp)) read_failed(stream, errno);
+        return r;
+    }
     return ruko_fgets_sensitive(buffer, length, stream);
 }
 

@@ -19,6 +19,7 @@ struct ruko_file {
     char *replace_target;
     char *replace_temp;
     int32_t failed; // a write or flush failed; closing then keeps the old file
+    int32_t error;  // a read failed (an errno value); the stream then reads as ended
 };
 typedef ruko_file cbuffer;
 
@@ -37,13 +38,17 @@ ruko_file *ruko_fopen_frisky(const char *path, const char *mode);
 // the old file stays untouched, the temporary file is removed and ruko_fclose returns
 // non-zero. Returns null when the temporary file cannot be created.
 ruko_file *ruko_fopen_replace(const char *path);
+// Removes the temporary files ruko_fopen_replace leaves when the process dies mid-save
+// (".NAME.XXXXXX" beside a NAME ending in ".txt" or ".dat") from folder; returns how many.
+int ruko_remove_stale_temporaries(const char *folder);
 // ruko_fopen_replace at the place ruko_fopen_frisky would open path for writing.
 ruko_file *ruko_fopen_frisky_replace(const char *path);
 // Drops a replacing stream without touching its target (the caller found its own error).
 void ruko_fabandon(ruko_file *stream);
 
-// Accepts null. Returns 0; non-zero when a disk stream failed to close, or a replacing stream
-// could not put its file in place (the old one then stays) or could not sync its folder.
+// Accepts null. Returns 0; -1 when a disk stream failed to close, or a replacing stream could
+// not put its file in place (the old one then stays); 1 when a replacing stream put the new
+// file in place but could not sync its folder (a power cut may still bring the old one back).
 int ruko_fclose(ruko_file *stream);
 
 // Disk: fread's item count. Memory: the number of bytes copied.
@@ -53,7 +58,10 @@ int ruko_fread(void *buffer, int size, int count, ruko_file *stream);
 int ruko_fwrite(const void *buffer, int size, int count, ruko_file *stream);
 // Memory: 0 at the end without moving.
 int ruko_fgetc(ruko_file *stream);
+// Non-zero at the end, and after a read error (so that a loop on it always ends).
 int ruko_feof(ruko_file *stream);
+// The errno value of the stream's first read error (EIO when the system gave none); 0 if none.
+int ruko_ferror(ruko_file *stream);
 // Only whence 1 (relative to the current position) moves; anything else does nothing.
 int ruko_fseek(ruko_file *stream, int offset, int whence);
 // Formatted text through ruko_fwrite (so disk, memory and replacing streams alike);
@@ -118,3 +126,13 @@ void ruko_free(void *block);
 // replacement (creating the temporary file, each write, flush, fsync, close, rename,
 // folder fsync) and makes the step that brings it to zero fail.
 extern int ruko_replace_fail_countdown;
+
+// Testing aid for every disk stream: reads (ruko_fread, ruko_fgetc) and writes (ruko_fwrite)
+// are counted from the last reset; zero fields are off.
+struct ruko_disk_faults {
+    int short_read;     // a read returns at most this many bytes
+    int read_error_at;  // the k-th read and every later one fail with EIO
+    int write_error_at; // the k-th write and every later one fail with ENOSPC
+    int reads, writes;  // counts so far
+};
+extern ruko_disk_faults ruko_disk_fault;

@@ -1,8 +1,10 @@
 // Closing streams, and replacing files atomically so a crash or full disk never leaves half a file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,33 @@ ruko_file *ruko_fopen_replace(const char *path)
     return f;
 }
 
+int ruko_remove_stale_temporaries(const char *folder)
+{
+    DIR *dir = folder ? opendir(folder) : nullptr;
+    if (!dir) return 0;
+    int removed = 0;
+    while (dirent *e = readdir(dir)) {
+        std::string n = e->d_name;
+        // ".NAME.XXXXXX": a dot, the name, a dot and six characters of mkostemp's alphabet.
+        if (n.size() < 13 || n[0] != '.' || n[n.size() - 7] != '.') continue;
+        std::string base = n.substr(1, n.size() - 8);
+        if (!base.ends_with(".txt") && !base.ends_with(".dat")) continue;
+        bool suffix = true;
+        for (size_t i = n.size() - 6; i < n.size(); i++)
+            suffix = suffix && (std::isalnum(static_cast<unsigned char>(n[i])) != 0);
+        if (!suffix) continue;
+        std::string path = std::string(folder) + "/" + n;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlink(path.c_str()) == 0) {
+            ruko_debugf("removed %s, left by an interrupted save\n", path.c_str());
+            removed++;
+        }
+    }
+    closedir(dir);
+    return removed;
+}
+
 ruko_file *ruko_fopen_frisky_replace(const char *path)
 {
     if (!path) return nullptr;
@@ -110,7 +139,7 @@ static int commit_replacement(ruko_file *f)
     if (!synced) {
         ruko_debugf("ruko_fclose: %s saved but its folder could not be synced: %s\n", target,
                     std::strerror(errno));
-        return -1;
+        return 1;
     }
     return 0;
 }

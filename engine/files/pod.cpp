@@ -999,6 +999,13 @@ int ruko_load_pod_set_from_text_file(const char *path, cpod **set)
         ruko_destroy_pod(set[index]); // a later line with the same index replaces the entry
         set[index] = pod;
     }
+    if (int err = ruko_ferror(list)) {
+        // Half a list is not the list: the caller must not take the set for the archive.
+        ruko_debugf("ruko_load_pod_set_from_text_file: %s: read error: %s\n", path, strerror(err));
+        ruko_fclose(list);
+        cpod_set_clear(set);
+        return 1;
+    }
     ruko_fclose(list);
     return 0;
 }

@@ -43,7 +43,7 @@ int ruko_load_pod_set_from_memory(const void *block, int length, cpod **set);
 // Writes the 256 pods in a row, null entries as CNOP chunks. 0 on success, 1 on failure.
 int ruko_save_pod_set(const char *path, cpod **set);
 // Builds a set from a text list of "index path" lines ('/' starts a comment line).
-// 1 when the list cannot be opened, else 0.
+// 1 when the list cannot be opened or read whole (the set is then empty), else 0.
 int ruko_load_pod_set_from_text_file(const char *path, cpod **set);
 
 // Moves the stream to the next item chunk id found at a multiple of 4 bytes from here,

@@ -149,15 +149,17 @@ void dialog_lines(char *a, char *b, int size)
         break;
     case MAPED_MSG_SOLVED:
         std::snprintf(a, size, "%s", line(31));
-        std::snprintf(b, size, line(32), last_solve.moves);
+        std::snprintf(b, size, brix_format("EDITOR_INTERFACE", 32, 1), last_solve.moves);
         break;
     case MAPED_MSG_UNSOLVABLE:
         std::snprintf(a, size, "%s", line(33));
-        std::snprintf(b, size, line(35), static_cast<int>(last_solve.states));
+        std::snprintf(b, size, brix_format("EDITOR_INTERFACE", 35, 1),
+                      static_cast<int>(last_solve.states));
         break;
     case MAPED_MSG_LIMITS:
         std::snprintf(a, size, "%s", line(34));
-        std::snprintf(b, size, line(35), static_cast<int>(last_solve.states));
+        std::snprintf(b, size, brix_format("EDITOR_INTERFACE", 35, 1),
+                      static_cast<int>(last_solve.states));
         break;
     case MAPED_MSG_KEPT:
         std::snprintf(a, size, "%s", line(36));
@@ -491,7 +493,7 @@ void maped_draw(ruko_bitmap *page)
         draw_label(page, 7, 430, 451);
         if (maped_mode == MAPED_WATCH) {
             char text[256];
-            std::snprintf(text, sizeof text, maped_text("EDITOR_INTERFACE", 39), watch_step,
+            std::snprintf(text, sizeof text, brix_format("EDITOR_INTERFACE", 39, 2), watch_step,
                           static_cast<int>(watch_entries.size()));
             ruko_draw_text_ex(page, text, font(POD_FONT_EDITOR), 520, 390,
                               RUKO_TEXT_CENTRE | RUKO_TEXT_COLOUR, 255);

@@ -378,7 +378,7 @@ void move_all()
         check_finished_level();
         if (finished_level_count > 0) finished_level_count++;
         game_ticks++;
-        if (game_ticks % 85 == 0) current_player_stats()->seconds++;
+        if (game_ticks % 85 == 0) player_stat_step(&current_player_stats()->seconds);
         if (show_message_count > 0) show_message_count--;
         if (blast_t >= 0 && ++blast_t > 60) blast_t = -1;
     }

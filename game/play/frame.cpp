@@ -192,12 +192,12 @@ static void outlined(const char *text, int x, int y, int outline, int colour)
 static void draw_banner_text(ruko_bitmap *page)
 {
     char text[256];
-    std::snprintf(text, sizeof text, brix_text("INTERFACE", solved_moves == 1 ? 22 : 21),
+    std::snprintf(text, sizeof text, brix_format("INTERFACE", solved_moves == 1 ? 22 : 21, 1),
                   solved_moves);
     ruko_draw_text_phat(page, text, font(POD_FONT), 320, 230, 3, 31, 15);
     if (solved_best == 0 || solved_moves < solved_best)
         std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 24));
-    else std::snprintf(text, sizeof text, brix_text("INTERFACE", 23), solved_best);
+    else std::snprintf(text, sizeof text, brix_format("INTERFACE", 23, 1), solved_best);
     ruko_draw_text_phat(page, text, font(POD_FONT), 320, 248, 3, 31, 106);
 }
 
@@ -252,11 +252,11 @@ void draw_frame()
     if (menu_mode != 1) {
         char text[256];
         int moves = rec_get_moves(), max_moves = rec_get_max_moves();
-        std::snprintf(text, sizeof text, brix_text("INTERFACE", moves == max_moves ? 16 : 17),
+        std::snprintf(text, sizeof text, brix_format("INTERFACE", moves == max_moves ? 16 : 17, 2),
                       moves, max_moves);
         outlined(text, 560, 98, 103, 106);
         if (current_source == 1) {
-            std::snprintf(text, sizeof text, brix_text("INTERFACE", 18), current_room + 1);
+            std::snprintf(text, sizeof text, brix_format("INTERFACE", 18, 1), current_room + 1);
             outlined(text, 560, 78, 103, 106);
         }
     }
@@ -325,7 +325,7 @@ void vhand_button(guie *e, int, int, int, int message)
             std::snprintf(label, sizeof label, "%s",
                           brix_text("INTERFACE", screen_shake ? 25 : 26));
         if (n == MENU_PLAY_ROOM)
-            std::snprintf(label, sizeof label, brix_text("INTERFACE", 0),
+            std::snprintf(label, sizeof label, brix_format("INTERFACE", 0, 1),
                           button_room[current_player * 3 + current_set] + 1);
         static const int32_t lang_of[4] = {LANG_CODE('e', 'n'), LANG_CODE('f', 'r'),
                                            LANG_CODE('d', 'e'), LANG_CODE('e', 's')};

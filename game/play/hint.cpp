@@ -376,7 +376,7 @@ static void play_shown_hint()
     rec_wind_back(int(shown_entry.size()));
     rec.moves = moves;
     rec_redo();
-    current_player_stats()->moves_made++;
+    player_stat_step(&current_player_stats()->moves_made);
     move_was_made = 1;
     shown_ticks = 0;
 }

@@ -101,7 +101,7 @@ void draw_instructions(ruko_bitmap *target)
     char key[32], text[256];
     std::snprintf(key, sizeof key, "INSTRUCTIONS_%d", p + 1);
     ruko_draw_text_ex(target, brix_text(key, 0), gfx_pod[POD_FONT], 248, 74, 3, 32);
-    std::snprintf(text, sizeof text, brix_text("INSTRUCTIONS_EXTRA", 0), p + 1, PAGES);
+    std::snprintf(text, sizeof text, brix_format("INSTRUCTIONS_EXTRA", 0, 2), p + 1, PAGES);
     ruko_draw_text_ex(target, text, gfx_pod[POD_FONT_SMALL], 248, 400, 3, 32);
     for (int n = 1; n <= 20; n++) draw_body_line(target, brix_text(key, n), 104 + 14 * (n - 1));
 

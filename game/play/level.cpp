@@ -296,7 +296,7 @@ static bool key_held(int code)
 // celebration. Only the button (and the mouse) count undos in the player's statistics.
 static void level_undo(bool counted = false)
 {
-    if (counted) current_player_stats()->undos++;
+    if (counted) player_stat_step(&current_player_stats()->undos);
     rec_undo();
     empty_level_pools();
     finished_level_count = 0;
@@ -434,6 +434,8 @@ void do_level()
     empty_level_pools();
     finished_level_count = 0;
     load_level_solution();
+    // The room opens with the player file's trouble, if any, so it is seen in play too.
+    if (player_file_problem[0]) show_message(player_file_problem);
     menu_option = MENU_NONE;
     game_ticks = 0;
     key_cursor_reset();
@@ -463,7 +465,7 @@ void do_level()
         case MENU_HINT: hint_request(); break;
         case MENU_REDO: level_redo(); break;
         case MENU_RESTART_YES:
-            current_player_stats()->restarts++;
+            player_stat_step(&current_player_stats()->restarts);
             rec_restart();
             if (eater) cpod_clear(eater);
             if (crumb) cpod_clear(crumb);

@@ -1,4 +1,5 @@
 // The game's entry, start-up and shutdown, the data archive, the language and its settings.
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
@@ -39,6 +40,44 @@ static int pod_inited = 0;
 const char *brix_text(const char *key, int line)
 {
     return ruko_sts(stable, key, line);
+}
+
+// The conversions of a table text used as a format: only %d (with "-0 +" flags and a width of
+// at most two digits), at most ints of them; "%%" is a percent sign.
+static bool format_is_safe(const char *text, int ints)
+{
+    int used = 0;
+    for (const char *c = text; *c; c++) {
+        if (*c != '%') continue;
+        if (c[1] == '%') {
+            c++;
+            continue;
+        }
+        c++;
+        while (*c == '-' || *c == '0' || *c == ' ' || *c == '+') c++;
+        for (int digits = 0; *c >= '0' && *c <= '9'; c++)
+            if (++digits > 2) return false;
+        if (*c != 'd' || ++used > ints) return false;
+    }
+    return true;
+}
+
+const char *brix_format(const char *key, int line, int ints)
+{
+    const char *text = brix_text(key, line);
+    if (!text || format_is_safe(text, ints)) return text ? text : "";
+    // Shown as written: every percent sign doubled, so nothing is taken from the arguments.
+    static char copies[4][512];
+    static int next = 0;
+    char *out = copies[next++ % 4];
+    size_t n = 0;
+    for (const char *c = text; *c && n + 2 < sizeof copies[0]; c++) {
+        if (*c == '%') out[n++] = '%';
+        out[n++] = *c;
+    }
+    out[n] = 0;
+    ruko_debugf("brix_format: %s line %d is not a safe format; shown as text\n", key, line);
+    return out;
 }
 
 void brix_init_config()
@@ -103,10 +142,11 @@ void brix_load_config(const char *text)
         else loadsave_path[0] = 0;
     }
     title_load_config(line);
-    if (current_set < 0) current_set = 0;
-    if (current_set > 2) current_set = 2;
-    if (current_player < 0) current_player = 0;
-    if (current_player > 4) current_player = 4;
+    // Only values the game can use, so that they are also written back that way.
+    current_set = std::clamp(current_set, 0, 2);
+    current_player = std::clamp(current_player, 0, 4);
+    show_black_line = std::clamp(show_black_line, 0, 1);
+    for (auto &r : button_room) r = std::clamp(r, 0, 39);
     brix_config_loaded = 1;
 }
 
@@ -157,22 +197,68 @@ void load_language_table()
     stable = ruko_load_stable_from_file(f);
 }
 
+// The pods the game cannot do without, and the least number of items each must hold. The
+// Medium and Hard sets are still being filled, so only the Easy set must be whole.
+static const struct {
+    int pod, items;
+} needed_pods[] = {
+    {POD_PALETTES, 1},  {POD_PLAY, 3},     {POD_ANIMALS, 1},    {POD_FLOORS, 1},
+    {POD_CHOCOLATE, 1}, {POD_SPARKLES, 1}, {POD_BLOCKS, 1},     {POD_SNAKES, 1},
+    {POD_WALLS, 1},     {POD_BALLOONS, 1}, {POD_TITLE, 4},      {POD_INSTRUCTIONS, 1},
+    {POD_SOUNDS, 1},    {POD_EDITOR, 1},   {POD_LANGUAGES, 4},  {POD_MUSIC, 2},
+    {POD_ROOMS, 40},    {POD_FONT, 1},     {POD_FONT_SMALL, 1}, {POD_FONT_EDITOR, 1},
+};
+
+int archive_lacks(cpod **set)
+{
+    for (const auto &n : needed_pods)
+        if (!set[n.pod] || set[n.pod]->count < n.items) return n.pod;
+    return -1;
+}
+
+// Loads the archive at path and keeps it when it holds what the game needs; logs why not.
+static bool load_usable_archive(const std::string &path)
+{
+    if (ruko_load_pod_set(path.c_str(), gfx_pod) != 0) return false;
+    int lacking = archive_lacks(gfx_pod);
+    if (lacking < 0) return true;
+    ruko_debugf("load_all_pods: %s lacks pod %d; not used\n", path.c_str(), lacking);
+    cpod_set_clear(gfx_pod);
+    return false;
+}
+
 void load_all_pods()
 {
-    // Beside the program, then the installed data folders, then the working folder.
-    std::string found = find_data_file("brix.dat");
-    if (!found.empty() && ruko_load_pod_set(found.c_str(), gfx_pod) == 0) {
-        ruko_debugf("load_all_pods: brix.dat from %s\n", found.c_str());
-        return;
+    // Beside the program, then the installed data folders, then the working folder: the
+    // first archive that holds everything the game needs.
+    std::string tried;
+    std::vector<std::string> places;
+    for (const std::string &folder : data_folders()) places.push_back(folder + "/brix.dat");
+    places.push_back("brix.dat");
+    for (const std::string &path : places) {
+        tried += (tried.empty() ? "" : ", ") + path;
+        if (!ruko_file_exists(path.c_str())) continue;
+        if (load_usable_archive(path)) {
+            if (path == "brix.dat") ruko_debug("load_all_pods: brix.dat from the working folder\n");
+            else ruko_debugf("load_all_pods: brix.dat from %s\n", path.c_str());
+            return;
+        }
     }
-    if (ruko_load_pod_set("brix.dat", gfx_pod) == 0) {
-        ruko_debug("load_all_pods: brix.dat from the working folder\n");
-        return;
+    tried += ", pods.txt";
+    if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) == 0) {
+        int lacking = archive_lacks(gfx_pod);
+        if (lacking < 0) {
+            ruko_debug("load_all_pods: brix.dat built from pods.txt\n");
+            if (ruko_save_pod_set("brix.dat", gfx_pod) != 0)
+                ruko_debug("load_all_pods: could not write brix.dat\n");
+            return;
+        }
+        // Never write an archive that the next start would take for a good one.
+        ruko_debugf("load_all_pods: pods.txt lacks pod %d\n", lacking);
+        cpod_set_clear(gfx_pod);
     }
-    if (ruko_load_pod_set_from_text_file("pods.txt", gfx_pod) != 0)
-        ruko_fatal_error("Could not load brix.dat");
-    ruko_debug("load_all_pods: brix.dat built from pods.txt\n");
-    ruko_save_pod_set("brix.dat", gfx_pod);
+    std::string message = "Could not load brix.dat (tried " + tried + ")";
+    ruko_fatal_error(message.c_str());
 }
 
 void pod_init()
@@ -256,7 +342,8 @@ void brix_init()
 void brix_exit()
 {
     rec_exit();
-    save_player_solutions();
+    // Whoever started the game learns of lost progress, as the screen is gone by now.
+    if (save_player_solutions() != 0) std::fprintf(stderr, "Quillmoor: %s\n", player_file_problem);
     for (int i = 0; i < 120; i++) {
         destroy_puzzle(internal_puzzle[i]);
         internal_puzzle[i] = nullptr;

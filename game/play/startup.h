@@ -69,8 +69,15 @@ void brix_init_config();
 void brix_load_config(const char *line);
 void brix_save_config(ruko_file *out);
 void load_language_table();
+// The first needed pod (by the game's list) that the set lacks or holds too few items in; -1
+// when the set has everything.
+int archive_lacks(cpod **set);
 void load_all_pods();
 void pod_init();
 void pod_exit();
 // Looks a text up in the current language; a missing key or line gives " ".
 const char *brix_text(const char *key, int line);
+// A table text to be used as a printf format with ints int arguments: the text itself when
+// its only conversions are at most ints "%d"s, else the text with its percent signs doubled
+// (a translation can then never read arguments it was not given).
+const char *brix_format(const char *key, int line, int ints);

@@ -569,7 +569,7 @@ static void draw_statistics(int set)
     }
     int solved_count = 0;
     for (int r = 0; r < 40; r++) solved_count += player_solution[set * 40 + r] != nullptr;
-    std::snprintf(text, sizeof text, brix_text("PLAYER_TOTALS", 7), solved_count, 40);
+    std::snprintf(text, sizeof text, brix_format("PLAYER_TOTALS", 7, 2), solved_count, 40);
     ruko_draw_text_ex(page, text, font(POD_FONT), px + 130, py + 116,
                       RUKO_TEXT_COLOUR | RUKO_TEXT_CENTRE, 106);
     // The bar: a cell per room, lit gold when solved, sunk dark when not.
@@ -666,6 +666,9 @@ void title_draw()
     if (ruko_bitmap *hedge = pod_bitmap(POD_TITLE, 3))
         ruko_draw_sprite(hedge, page, 0, 0, 320, 400, hedge->w / 2, hedge->h);
     if (totals_held) draw_statistics(std::clamp(current_set, 0, 2));
+    // A player file that could not be read or saved: the player must know progress is at risk.
+    if (player_file_problem[0])
+        ruko_draw_text_phat(page, player_file_problem, font(POD_FONT_SMALL), 320, 466, 3, 31, 15);
     if (showing_info == 1) draw_instructions(page);
     draw_title_keys(page);
     ruko_draw_mouse_cursor(page);
@@ -805,12 +808,13 @@ void vhand_room_preview(guie *e, int, int, int, int message)
                              frame->h);
         if (temp_bmp) ruko_blit(temp_bmp, page, 0, 0, cx - 60, cy - 60, 120, 120);
         char text[256];
-        std::snprintf(text, sizeof text, brix_text("INTERFACE", 13), current_room + 1);
+        std::snprintf(text, sizeof text, brix_format("INTERFACE", 13, 1), current_room + 1);
         ruko_draw_text_phat(page, text, font(POD_FONT), e->x + 60, e->y - 40, 3, 0, 15);
         const char *solution =
             player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
         if (solution)
-            std::snprintf(text, sizeof text, brix_text("INTERFACE", 3), rec_count_moves(solution));
+            std::snprintf(text, sizeof text, brix_format("INTERFACE", 3, 1),
+                          rec_count_moves(solution));
         else std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 2));
         ruko_draw_text_ex(page, text, font(POD_FONT_SMALL), e->x + 60, e->y - 25, 3, 106);
         break;

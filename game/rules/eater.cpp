@@ -103,7 +103,7 @@ void move_eater(struct eater *e)
         // pushed there; replay has eaten the whole piece at once, so only a cell still
         // marked as this piece is eaten here.
         if (layer_get(puzzle, 0, x, y) != e->code || layer_get(puzzle, 3, x, y) == 0) continue;
-        current_player_stats()->eaten++;
+        player_stat_step(&current_player_stats()->eaten);
         layer_put(puzzle, 0, x, y, 0);
         layer_put(puzzle, 3, x, y, 0);
         make_crumbs_explosion(x, y, 3, e->code);

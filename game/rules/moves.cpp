@@ -241,7 +241,7 @@ int move_piece(int dx, int dy)
         }
 
     if (eats) {
-        if (!rules_headless) current_player_stats()->moves_made++;
+        if (!rules_headless) player_stat_step(&current_player_stats()->moves_made);
         if (move_type == CODE_ANIMAL_T) do_turkish_explode(ex, ey, rules_headless);
         else do_eat_chocolate(ex, ey);
         rec_set_destination(ex, ey);

@@ -1,9 +1,12 @@
 // Player solutions and statistics: the player file, the keep-best rule and set totals.
 #include "game/rules/player.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "engine/core/log.h"
@@ -17,6 +20,8 @@ char *player_solution[120];
 struct player_stats player_stats[5][3];
 const char *const player_solutions_file[5] = {"player1.txt", "player2.txt", "player3.txt",
                                               "player4.txt", "player5.txt"};
+int player_file_unreadable[5];
+char player_file_problem[160];
 
 static int clamp(int v, int lo, int hi)
 {
@@ -28,10 +33,23 @@ struct player_stats *current_player_stats()
     return &player_stats[clamp(current_player, 0, 4)][clamp(current_set, 0, 2)];
 }
 
-char *read_whole_file(const char *path, int max, int *length, bool frisky)
+void player_stat_step(int32_t *counter)
 {
+    if (counter && *counter < INT32_MAX) ++*counter;
+}
+
+char *read_whole_file(const char *path, int max, int *length, bool frisky, int *error)
+{
+    int dummy;
+    if (!error) error = &dummy;
+    errno = 0;
     ruko_file *f = frisky ? ruko_fopen_frisky(path, "rb") : ruko_fopen(path, "rb");
-    if (!f) return nullptr;
+    if (!f) {
+        *error = errno ? errno : ENOENT;
+        if (*error != ENOENT)
+            ruko_debugf("read_whole_file: cannot open %s: %s\n", path, strerror(*error));
+        return nullptr;
+    }
     std::string data;
     char chunk[65536];
     int n;
@@ -40,9 +58,17 @@ char *read_whole_file(const char *path, int max, int *length, bool frisky)
         if (static_cast<long>(data.size()) > max) {
             ruko_fclose(f);
             ruko_debugf("read_whole_file: %s is larger than %d bytes; not read\n", path, max);
+            *error = EFBIG;
             return nullptr;
         }
     }
+    if (int err = ruko_ferror(f)) {
+        ruko_fclose(f);
+        ruko_debugf("read_whole_file: cannot read %s: %s\n", path, strerror(err));
+        *error = err;
+        return nullptr;
+    }
+    *error = 0;
     ruko_fclose(f);
     if (length) *length = static_cast<int>(data.size());
     char *text = static_cast<char *>(malloc(data.size() + 1));
@@ -51,12 +77,24 @@ char *read_whole_file(const char *path, int max, int *length, bool frisky)
     return text;
 }
 
+static void problem(const char *name, const char *what)
+{
+    snprintf(player_file_problem, sizeof player_file_problem, "%s %s", name, what);
+    ruko_debugf("%s\n", player_file_problem);
+}
+
 int save_player_solutions()
 {
-    const char *name = player_solutions_file[clamp(current_player, 0, 4)];
+    int who = clamp(current_player, 0, 4);
+    const char *name = player_solutions_file[who];
+    if (player_file_unreadable[who]) {
+        problem(name, "could not be read: progress is not saved");
+        return 1;
+    }
     ruko_file *f = ruko_fopen_frisky_replace(name);
     if (!f) {
-        ruko_debugf("save_player_solutions: cannot write %s\n", name);
+        problem(name, "could not be saved: progress is not saved");
+        ruko_debugf("save_player_solutions: %s\n", strerror(errno));
         return 1;
     }
     for (auto *s : player_solution) {
@@ -66,11 +104,26 @@ int save_player_solutions()
     for (auto &st : player_stats[clamp(current_player, 0, 4)])
         ruko_fprintf(f, "%d %d %d %d %d \n", st.moves_made, st.undos, st.restarts, st.seconds,
                      st.eaten);
-    if (ruko_fclose(f)) {
-        ruko_debugf("save_player_solutions: could not replace %s; the old file is kept\n", name);
+    int closed = ruko_fclose(f);
+    if (closed < 0) {
+        problem(name, "could not be saved: the old file is kept");
+        return 1;
+    }
+    if (closed > 0) {
+        problem(name, "saved, but its folder could not be synced");
         return 1;
     }
     return 0;
+}
+
+// A counter from the file: a number from 0 up to the largest int, else 0.
+static int32_t read_counter(const char *&p)
+{
+    char *end = nullptr;
+    long long v = strtoll(p, &end, 10);
+    if (end == p) return 0;
+    p = end;
+    return v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
 void read_player_text(const char *text, int length)
@@ -98,8 +151,9 @@ void read_player_text(const char *text, int length)
     for (auto &st : stats) st = {};
     for (auto &st : stats) {
         if (!next_line(line)) break;
-        sscanf(line.c_str(), "%d %d %d %d %d", &st.moves_made, &st.undos, &st.restarts, &st.seconds,
-               &st.eaten);
+        const char *p = line.c_str();
+        for (int32_t *c : {&st.moves_made, &st.undos, &st.restarts, &st.seconds, &st.eaten})
+            *c = read_counter(p);
     }
 }
 
@@ -109,10 +163,17 @@ void load_player_solutions()
         free(s);
         s = nullptr;
     }
-    int length = 0;
-    char *text =
-        read_whole_file(player_solutions_file[clamp(current_player, 0, 4)], 1 << 30, &length, true);
-    if (!text) return;
+    int length = 0, error = 0;
+    int who = clamp(current_player, 0, 4);
+    const char *name = player_solutions_file[who];
+    char *text = read_whole_file(name, 1 << 30, &length, true, &error);
+    if (!text) {
+        if (error == ENOENT) return; // a new player
+        for (auto &st : player_stats[who]) st = {};
+        player_file_unreadable[who] = 1;
+        problem(name, "could not be read: progress is not saved");
+        return;
+    }
     read_player_text(text, length);
     free(text);
 }

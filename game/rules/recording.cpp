@@ -189,7 +189,7 @@ void rec_check_last_move(int t)
             counts = false;
         }
     }
-    if (counts) current_player_stats()->moves_made++;
+    if (counts) player_stat_step(&current_player_stats()->moves_made);
 }
 
 // Removes the piece whose cells are marked in group_bmp from layers 0 to 2 and returns

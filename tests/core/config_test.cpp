@@ -154,12 +154,33 @@ TEST_F(Config, ValuesAreClampedToTheirRanges)
         {"video_mode 640 480", &ruko_config::depth, 32}, // the third value is missing
         {"video_mode 640 480", &ruko_config::height, 480},
         {"large_window\t1", &ruko_config::large_window, 1},
+        // Every key holds only what the engine can use, and is written back so.
+        {"large_window 9", &ruko_config::large_window, 1},
+        {"show_fps 3", &ruko_config::show_fps, 1},
+        {"show_fps -2", &ruko_config::show_fps, 0},
+        {"windowed 7", &ruko_config::windowed, 2},
+        {"windowed -1", &ruko_config::windowed, 0},
+        {"opengl_blit 4", &ruko_config::opengl_blit, 1},
+        {"frameless 2", &ruko_config::frameless, 1},
+        {"force_32 5", &ruko_config::force_32, 1},
+        {"windib 3", &ruko_config::windib, 1},
+        {"window_position -99999 99999", &ruko_config::window_x, -1},
+        {"window_position -99999 99999", &ruko_config::window_y, 16384},
+        {"window_position 100 50", &ruko_config::window_x, 100},
+        {"video_mode 640 480 12", &ruko_config::depth, 32},
+        {"video_mode -640 99999 16", &ruko_config::width, 0},
+        {"video_mode -640 99999 16", &ruko_config::height, 16384},
+        {"video_mode -640 99999 16", &ruko_config::depth, 16},
     };
     for (auto &c : cases) {
         read_config(c.line);
         EXPECT_EQ(cconfig.*c.field, c.expected) << c.line;
         EXPECT_EQ(cconfig.loaded, 1);
     }
+    read_config("show_fps 3\nlarge_window 9\nwindow_position -99999 99999\n");
+    std::string written = write_config();
+    for (const char *line : {"\nshow_fps 1 ", "\nlarge_window 1 ", "\nwindow_position -1 16384 "})
+        EXPECT_NE(written.find(line), std::string::npos) << line;
     read_config("frame_sleep_ms 900\n");
     ruko_config expected;
     ruko_config_defaults();

@@ -66,8 +66,8 @@ TEST_F(Replace, EveryFailingStepLeavesOldOrNewBytesAndNoTemporaryFile)
             EXPECT_EQ(now, old_text) << "step " << k;
         } else {
             EXPECT_EQ(now, new_text) << "step " << k;
-            EXPECT_EQ(result, k == steps ? -1 : 0)
-                << "step " << k; // an unsynced folder is reported
+            // An unsynced folder is reported apart: the new file is in place.
+            EXPECT_EQ(result, k == steps ? 1 : 0) << "step " << k;
         }
         EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"config.txt"}) << "step " << k;
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/files/container.h"
+#include "engine/files/file.h"
 #include "engine/files/pod.h"
 #include "game/play/startup.h"
 #include "tests/data/archive_util.h"
@@ -150,4 +151,66 @@ TEST(PodList, TheGameStartsFromTheListAndLeavesTheArchiveForNextTime)
     ASSERT_TRUE(read_whole_file(binary_path("bin/brix.dat"), built));
     EXPECT_TRUE(written == built);
     EXPECT_TRUE(from_archive);
+}
+
+// A brix.dat that opens is not enough: an empty, cut or random one, or one read in pieces,
+// is passed over for the next place (here the list), and a list that cannot fill the set
+// never leaves an archive behind; the fatal message names the places tried.
+TEST(PodList, ADamagedArchiveIsPassedOverAndNeverWritten)
+{
+    std::string built, list;
+    ASSERT_TRUE(read_whole_file(binary_path("bin/brix.dat"), built));
+    ASSERT_TRUE(read_whole_file(binary_path("pods/pods.txt"), list));
+    std::string random(4096, 0);
+    for (size_t i = 0; i < random.size(); i++) random[i] = static_cast<char>(i * 2654435761u >> 13);
+    struct row {
+        const char *what;
+        std::string archive;
+        int short_read;
+    } rows[] = {
+        {"empty", "", 0},
+        {"cut after 1000 bytes", built.substr(0, 1000), 0},
+        {"cut in half", built.substr(0, built.size() / 2), 0},
+        {"random bytes", random, 0},
+        {"whole, read seven bytes at a time", built, 7},
+    };
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (const row &r : rows) {
+        temp_dir dir;
+        std::ofstream(dir.path + "/brix.dat") << r.archive;
+        std::ofstream(dir.path + "/pods.txt") << list;
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        ruko_disk_fault = {};
+        ruko_disk_fault.short_read = r.short_read;
+        load_all_pods();
+        ruko_disk_fault = {};
+        EXPECT_EQ(archive_lacks(gfx_pod), -1) << r.what;
+        cpod_set_clear(gfx_pod);
+        ASSERT_EQ(chdir(here), 0);
+    }
+
+    // Nothing usable anywhere: a list of one pod. The game stops, says where it looked, and
+    // writes no archive.
+    temp_dir dir;
+    std::ofstream(dir.path + "/brix.dat") << "";
+    std::ofstream(dir.path + "/pods.txt") << "28 " << binary_path("pods/pod028.pod") << "\n";
+    std::string err = dir.path + "/stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(9);
+        std::remove("brix.dat");
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        load_all_pods();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::string said;
+    read_whole_file(err, said);
+    EXPECT_NE(said.find("Could not load brix.dat (tried "), std::string::npos) << said;
+    EXPECT_NE(said.find("pods.txt)"), std::string::npos) << said;
+    EXPECT_NE(access((dir.path + "/brix.dat").c_str(), F_OK), 0) << "an empty archive was written";
 }

@@ -68,6 +68,11 @@ TEST(Settings, LinesAreReadClampedAndCut)
         {"path", {0, 0, 1, en, 0, 0, ""}},
         {long_line, {0, 0, 1, en, 0, 0, long_folder}},
         {"no_such_key 3", {0, 0, 1, en, 0, 0, ""}},
+        // Only values the game can use: a room index past the set overflowed the side panel.
+        {"show_black_line 5", {0, 0, 1, en, 0, 0, ""}},
+        {"show_black_line -5", {0, 0, 0, en, 0, 0, ""}},
+        {"button_room 2147483647 0 0 0 0 0 0 0 0 0 0 0 0 0 -2147483647", {0, 0, 1, en, 39, 0, ""}},
+        {"button_room 40 1 2 3 4 5 6 7 8 9 10 11 12 13 -1", {0, 0, 1, en, 39, 0, ""}},
     };
     // The screen shake: on by default, off with 0, and any other number is on.
     const std::pair<const char *, int> shakes[] = {

@@ -1,8 +1,10 @@
 // Player files, the keep-best rule and set totals.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/files/file.h"
 #include "helpers.h"
@@ -19,6 +21,9 @@ protected:
         mkdir_p(dir);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         unlink("player1.txt");
+        for (int &u : player_file_unreadable) u = 0;
+        player_file_problem[0] = 0;
+        ruko_disk_fault = {};
         for (auto &s : player_solution) {
             free(s);
             s = nullptr;
@@ -26,6 +31,9 @@ protected:
     }
     void TearDown() override
     {
+        ruko_disk_fault = {};
+        ruko_replace_fail_countdown = 0;
+        for (int &u : player_file_unreadable) u = 0;
         RulesTest::TearDown();
         ASSERT_EQ(chdir(old_dir), 0);
     }
@@ -101,6 +109,121 @@ TEST_F(Players, FailedSaveKeepsTheOldFile)
         ruko_replace_fail_countdown = 0;
         EXPECT_EQ(read_file("player1.txt"), "old progress\n");
     }
+}
+
+// A player file that exists but cannot be read costs no solved room: the profile plays on
+// read-only, the file is never written over, and the trouble is told. A failed save keeps the
+// old file or has written the new one, and says which.
+TEST_F(Players, ReadAndSaveFailuresNeverCostProgress)
+{
+    std::string old_text = "M0010S00rr\n";
+    for (int i = 1; i < 120; i++) old_text += "\n";
+    old_text += "7 1 2 30 40 \n0 0 0 0 0 \n0 0 0 0 0 \n";
+    struct row {
+        const char *what;
+        ruko_disk_faults load_faults, save_faults;
+        int countdown; // ruko_replace_fail_countdown for the save; -1: its last step
+        bool read_whole, saved;
+        const char *problem; // the end of player_file_problem, empty when none
+    } rows[] = {
+        {"seven bytes a read", {7, 0, 0, 0, 0}, {}, 0, true, true, ""},
+        {"EIO at the first read",
+         {0, 1, 0, 0, 0},
+         {},
+         0,
+         false,
+         false,
+         "could not be read: progress is not saved"},
+        {"EIO at the second read",
+         {1, 2, 0, 0, 0},
+         {},
+         0,
+         false,
+         false,
+         "could not be read: progress is not saved"},
+        {"ENOSPC at the first write",
+         {},
+         {0, 0, 1, 0, 0},
+         0,
+         true,
+         false,
+         "could not be saved: the old file is kept"},
+        {"ENOSPC at the 50th write",
+         {},
+         {0, 0, 50, 0, 0},
+         0,
+         true,
+         false,
+         "could not be saved: the old file is kept"},
+        {"the folder sync fails",
+         {},
+         {},
+         -1,
+         true,
+         false,
+         "saved, but its folder could not be synced"},
+    };
+    for (const row &r : rows) {
+        for (int &u : player_file_unreadable) u = 0;
+        player_file_problem[0] = 0;
+        write_file("player1.txt", old_text);
+        player_stats[0][0] = {};
+        ruko_disk_fault = r.load_faults;
+        load_player_solutions();
+        ruko_disk_fault = {};
+        EXPECT_EQ(player_file_unreadable[0], r.read_whole ? 0 : 1) << r.what;
+        if (r.read_whole) {
+            ASSERT_NE(player_solution[0], nullptr) << r.what;
+            EXPECT_STREQ(player_solution[0], "M0010S00rr") << r.what;
+            EXPECT_EQ(player_stats[0][0].eaten, 40) << r.what;
+        } else {
+            EXPECT_EQ(player_solution[0], nullptr) << r.what;
+        }
+        // Play on: a room solved.
+        free(player_solution[7]);
+        player_solution[7] = strdup("M1111");
+        ruko_disk_fault = r.save_faults;
+        ruko_replace_fail_countdown = r.countdown;
+        if (r.countdown < 0) {
+            ruko_replace_fail_countdown = 1 << 20;
+            save_player_solutions();
+            ruko_replace_fail_countdown = (1 << 20) - ruko_replace_fail_countdown;
+        }
+        int failed = save_player_solutions();
+        ruko_disk_fault = {};
+        ruko_replace_fail_countdown = 0;
+        EXPECT_EQ(failed == 0, r.saved) << r.what;
+        std::string now = read_file("player1.txt");
+        bool is_new = now.find("\nM1111\n") != std::string::npos;
+        EXPECT_TRUE(now == old_text || is_new) << r.what;
+        if (!r.read_whole) { EXPECT_EQ(now, old_text) << r.what; }
+        std::string problem = player_file_problem;
+        EXPECT_TRUE(problem.ends_with(r.problem)) << r.what << ": " << problem;
+        EXPECT_EQ(problem.empty(), r.problem[0] == 0) << r.what;
+    }
+}
+
+// Counters at the edge of int are read with a bound and never wrap when play adds to them.
+TEST_F(Players, TotalsAtTheEdgeOfIntSaturate)
+{
+    std::string text(120, '\n');
+    text += "2147483647 99999999999 -5 2147483647 2147483646\n";
+    text += "x 12 7\n";
+    write_file("player1.txt", text);
+    load_player_solutions();
+    const struct player_stats &a = player_stats[0][0], &b = player_stats[0][1];
+    EXPECT_EQ(a.moves_made, INT32_MAX);
+    EXPECT_EQ(a.undos, INT32_MAX);
+    EXPECT_EQ(a.restarts, 0);
+    EXPECT_EQ(a.seconds, INT32_MAX);
+    EXPECT_EQ(a.eaten, INT32_MAX - 1);
+    EXPECT_EQ(b.moves_made, 0); // a line that does not start with a number counts nothing
+    for (int i = 0; i < 3; i++) {
+        player_stat_step(&player_stats[0][0].seconds);
+        player_stat_step(&player_stats[0][0].eaten);
+    }
+    EXPECT_EQ(a.seconds, INT32_MAX);
+    EXPECT_EQ(a.eaten, INT32_MAX);
 }
 
 TEST_F(Players, KeepBestSolution)

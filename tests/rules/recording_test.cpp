@@ -247,4 +247,49 @@ TEST_F(Recording, FailedSaveKeepsTheOldFile)
     }
 }
 
+// Room files and recording files on a failing disk: each row's load either reads the whole
+// file or fails (never half a room or half a recording), and each save leaves the old bytes
+// or the new ones.
+TEST_F(Recording, RoomAndRecordingFilesUnderInjectedFailures)
+{
+    struct row {
+        const char *what;
+        ruko_disk_faults faults;
+        bool works;
+    } rows[] = {
+        {"three bytes a read", {3, 0, 0, 0, 0}, true},
+        {"EIO at the first read", {0, 1, 0, 0, 0}, false},
+        {"EIO at the third read", {5, 3, 0, 0, 0}, false},
+        {"ENOSPC at the first write", {0, 0, 1, 0, 0}, false},
+    };
+    std::string room_path = temp_path("faults-room.txt"), rec_path = temp_path("faults-rec.txt");
+    set_room({"0"});
+    ASSERT_EQ(save_room(puzzle, room_path.c_str()), 0);
+    const std::string room_text = read_file(room_path);
+    rec_load_from_string("M0010M0001");
+    ASSERT_EQ(rec_save(rec_path.c_str()), 0);
+    const std::string rec_text = read_file(rec_path);
+    for (const row &r : rows) {
+        bool reading = r.faults.write_error_at == 0;
+        struct puzzle *p = create_puzzle(15, 15);
+        ruko_disk_fault = r.faults;
+        int room_result =
+            reading ? load_room(p, room_path.c_str()) : save_room(puzzle, room_path.c_str());
+        ruko_disk_fault = {};
+        EXPECT_EQ(room_result == 0, r.works) << r.what;
+        EXPECT_EQ(read_file(room_path), room_text) << r.what;
+        destroy_puzzle(p);
+
+        rec_load_from_string("M0010");
+        ruko_disk_fault = r.faults;
+        int rec_result = reading ? rec_load(rec_path.c_str()) : rec_save(rec_path.c_str());
+        ruko_disk_fault = {};
+        EXPECT_EQ(rec_result == 0, r.works) << r.what;
+        if (reading) {
+            EXPECT_EQ(std::string(rec.buf), r.works ? "M0010M0001" : "M0010") << r.what;
+        }
+        EXPECT_EQ(read_file(rec_path), rec_text) << r.what;
+    }
+}
+
 } // namespace
