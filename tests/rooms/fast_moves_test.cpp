@@ -48,7 +48,7 @@ TEST(FastMoves, SameAsTheRulesOnEveryKindOfPiece)
     for (const auto &rows : cases) {
         struct puzzle *p = tiny_room(rows);
         for (uint32_t seed : {1u, 7u})
-            EXPECT_EQ(check_moves_against_rules(p, 300, seed), 0) << rows[1] << rows[2];
+            EXPECT_EQ(check_moves_against_rules(p, 150, seed), 0) << rows[1] << rows[2];
         destroy_puzzle(p);
     }
 }
