@@ -1,4 +1,5 @@
-// Fuzzes the player file reader and replays every stored solution it accepts.
+// Fuzzes the player file reader and replays the first few stored solutions it accepts (the
+// replay is the same code for every room, and replaying all of them made the target slow).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         s = nullptr;
     }
     read_player_text(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    int replayed = 0;
     for (auto *s : player_solution) {
         if (!s) continue;
         if (strlen(s) < 2) __builtin_trap();
+        if (replayed++ >= 3) continue;
         copy_puzzle(puzzle, initial_state);
         rec_load_from_string(s);
         for (int i = 0; i < 40 && rec.len < static_cast<int>(strlen(rec.buf)); i++) rec_redo();

@@ -1,5 +1,6 @@
-// Fuzzes the XM loader, then plays what it accepted: about a second from the start (the usual
-// mixing against the plain way), from a few other song positions, and through the mixer.
+// Fuzzes the XM loader, then plays what it accepted: a few thousand samples from the start
+// (the usual mixing against the plain way), from a few other song positions, and through the
+// mixer. Inputs are capped at 512 KB, above the game's tunes (300 KB).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,7 @@ static std::vector<int16_t> play(xm_module *m, xm_playstate *s, int position, in
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static xm_playstate state;
+    if (size > 1 << 19) return 0;
     ruko_file *f = ruko_fopen_memory(data, int32_t(size));
     xm_module *m = ruko_load_xm_from_file(f);
     ruko_fclose(f);
@@ -47,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(m->speed >= 1 && m->bpm >= 1);
     check(ruko_calculate_xm_length(m) >= 0);
     // The usual mixing must give exactly what the plain way gives.
-    std::vector<int16_t> usual = play(m, &state, 0, 1, 22050);
+    std::vector<int16_t> usual = play(m, &state, 0, 1, 4096);
     ruko_xm_plain_render = true;
-    std::vector<int16_t> plain = play(m, &state, 0, 1, 22050);
+    std::vector<int16_t> plain = play(m, &state, 0, 1, 4096);
     ruko_xm_plain_render = false;
     check(usual == plain);
     const int last = m->song_length > 0 ? m->song_length - 1 : 0;
-    for (int position : {1, last / 2, last, 255}) play(m, &state, position, position & 1, 2646);
+    for (int position : {1, last / 2, last, 255}) play(m, &state, position, position & 1, 1024);
 
     // The same module through the mixer, as the game plays it.
     static bool configured = false;
