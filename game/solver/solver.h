@@ -18,8 +18,8 @@ struct solver_options {
     // difficulty measures; the solution is still a shortest one.
     bool measures = false;
     int64_t measure_states = 40000;
-    // Also build every successor by replaying its entry and count the rooms that differ
-    // from the fast path's (solver_result::mismatches); slow, for the tests.
+    // Also make every room's moves by the rules (move_piece, move_snake and replay) and count
+    // the moves where the solver's own differ (solver_result::mismatches); slow, for tests.
     bool check_successors = false;
     // Look no deeper than this many moves (0: no bound). A room with no solution that short
     // ends as SOLVER_LONGER: all the rooms within the bound were seen.
