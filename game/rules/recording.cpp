@@ -362,10 +362,13 @@ int rec_save(const char *path)
         ruko_fprintf(f, "\n");
     }
     ruko_fprintf(f, "[/code]\n");
-    if (ruko_fclose(f)) {
+    int closed = ruko_fclose(f);
+    if (closed < 0) {
         ruko_debugf("rec_save: could not replace %s; the old file is kept\n", path);
         return 1;
     }
+    // The new file is in place; only its folder's sync failed (logged by ruko_fclose).
+    if (closed > 0) ruko_debugf("rec_save: %s saved, its folder not synced\n", path);
     return 0;
 }
 

@@ -112,10 +112,13 @@ int save_room(struct puzzle *p, const char *path)
     char *text = room_to_text(p);
     ruko_fwrite(text, 1, static_cast<int>(strlen(text)), f);
     free(text);
-    if (ruko_fclose(f)) {
+    int closed = ruko_fclose(f);
+    if (closed < 0) {
         ruko_debugf("save_room: could not replace %s; the old file is kept\n", path);
         return 1;
     }
+    // The new file is in place; only its folder's sync failed (logged by ruko_fclose).
+    if (closed > 0) ruko_debugf("save_room: %s saved, its folder not synced\n", path);
     return 0;
 }
 

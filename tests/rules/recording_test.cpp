@@ -290,6 +290,28 @@ TEST_F(Recording, RoomAndRecordingFilesUnderInjectedFailures)
         }
         EXPECT_EQ(read_file(rec_path), rec_text) << r.what;
     }
+    // The folder's sync, the last step, fails: the new file is in place, so the save counts
+    // as done (the log says the folder was not synced) instead of claiming the old one stays.
+    FILE *log = tmpfile();
+    FILE *old_log = ruko_debug_file;
+    ruko_debug_file = log;
+    for (int which = 0; which < 2; which++) {
+        auto save = [&] {
+            return which == 0 ? save_room(puzzle, room_path.c_str()) : rec_save(rec_path.c_str());
+        };
+        ruko_replace_fail_countdown = 1 << 20;
+        ASSERT_EQ(save(), 0);
+        ruko_replace_fail_countdown = (1 << 20) - ruko_replace_fail_countdown;
+        EXPECT_EQ(save(), 0) << which;
+        ruko_replace_fail_countdown = 0;
+    }
+    ruko_debug_file = old_log;
+    rewind(log);
+    char text[8192] = {0};
+    std::string logged(text, fread(text, 1, sizeof text - 1, log));
+    fclose(log);
+    EXPECT_EQ(logged.find("the old file is kept"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("saved, its folder not synced"), std::string::npos) << logged;
 }
 
 } // namespace
