@@ -1,56 +1,51 @@
-// Hints and dead ends: a child process solves the room as it stands; the frame polls a pipe.
+// Hints and dead ends: a thread solves the room as it stands; the frame looks for its answer.
 #include "game/play/hint.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/script.h"
 #include "engine/ruko.h"
 #include "game/play/colours.h"
-#include "game/play/datafiles.h"
 #include "game/play/effects.h"
 #include "game/play/startup.h"
 #include "game/rules/eater.h"
-#include "game/rules/hooks.h"
 #include "game/rules/moves.h"
 #include "game/rules/player.h"
 #include "game/rules/puzzle.h"
 #include "game/rules/recording.h"
-#include "game/rules/roomtext.h"
 #include "game/rules/level_state.h"
-#include "game/solver/solver.h"
+#include "game/solver/solve.h"
 
 namespace {
 
 // Bounds of one study: a hint on an Easy room from anywhere takes well under a second.
-int64_t study_states = 400000;
 double study_seconds = 8.0;
-constexpr int64_t STUDY_MEGABYTES = 384;
+int64_t study_megabytes = 384;
 // Game ticks a hint stays on the board (85 a second).
 constexpr int HINT_TICKS = 340;
 // Frames a scripted run waits before it takes an answer, so that scripted runs are the same
 // every time whatever the machine's speed.
 constexpr int SCRIPT_ANSWER_FRAMES = 20;
 
+// A study on a thread of its own: the solver keeps its own rules state there, and searches a
+// copy of the room made on the game's thread.
 struct study {
-    pid_t child = -1;
-    int fd = -1;
-    std::string out;
+    std::thread worker;
+    std::atomic<bool> cancel{false}, done{false};
+    hint_answer answer;
+    struct puzzle *room = nullptr;
     std::string for_recording; // the recording the study is about
     int started_frame = 0;
     Uint32 started_ms = 0;
 };
-study running;
+study *running = nullptr;
 
 std::string studied;        // the recording the last answer is about
 bool studied_valid = false; // there is a last answer
@@ -86,14 +81,21 @@ bool room_solved_now()
     return true;
 }
 
+// Ends the study: asks it to stop (it notices soon) and joins its thread.
+void finish_study()
+{
+    if (!running) return;
+    if (running->worker.joinable()) running->worker.join();
+    destroy_puzzle(running->room);
+    delete running;
+    running = nullptr;
+}
+
 void stop_study()
 {
-    if (running.child > 0) {
-        kill(running.child, SIGKILL);
-        waitpid(running.child, nullptr, 0);
-    }
-    if (running.fd >= 0) close(running.fd);
-    running = study{};
+    if (!running) return;
+    running->cancel = true;
+    finish_study();
 }
 
 // The first entry of a recording text.
@@ -176,123 +178,50 @@ void take_answer(const hint_answer &a, const std::string &about)
     }
 }
 
-// The study runs in a fresh run of the game's own program ("--hint-study"), never in a bare
-// fork: a fork of a process with other threads (audio, timers) can inherit a lock one of them
-// held and hang. The room goes to it as room text on its standard input.
 void start_study()
 {
     stop_study();
-    // The running game itself; from another program (the tests) the game beside it.
-    char self[1024];
-    ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (got <= 0) return;
-    self[got] = 0;
-    std::string exe = self;
-    if (exe.size() < 10 || exe.compare(exe.size() - 10, 10, "/quillmoor") != 0)
-        exe = program_folder() + "/quillmoor";
-    char *text = room_to_text(puzzle);
-    if (!text) return;
-    std::string room = text;
-    std::free(text);
-    int in[2], out[2];
-    if (pipe(in) != 0) return;
-    if (pipe(out) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string states = std::to_string(study_states), seconds = std::to_string(study_seconds);
-    char *argv[] = {exe.data(), const_cast<char *>("--hint-study"), states.data(), seconds.data(),
-                    nullptr};
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-        close(in[1]);
-        close(out[0]);
-        return;
-    }
-    // A room text is far smaller than a pipe's buffer: this never waits for the child.
-    signal(SIGPIPE, SIG_IGN);
-    ssize_t unused = write(in[1], room.data(), room.size());
-    (void)unused;
-    close(in[1]);
-    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-    running.child = pid;
-    running.fd = out[0];
-    running.for_recording = recording_so_far();
-    running.started_frame = ruko_script_frame;
-    running.started_ms = SDL_GetTicks();
+    running = new study;
+    running->room = create_puzzle(PUZZLE_SIZE, PUZZLE_SIZE);
+    copy_puzzle(running->room, puzzle);
+    running->for_recording = recording_so_far();
+    running->started_frame = ruko_script_frame;
+    running->started_ms = SDL_GetTicks();
+    study *s = running;
+    s->worker = std::thread([s] {
+        solve_request request;
+        request.room = s->room;
+        request.max_seconds = study_seconds;
+        request.max_megabytes = study_megabytes;
+        request.cancel = &s->cancel;
+        solve_answer a = solve_position(request);
+        s->answer.status = a.status;
+        s->answer.recording = a.recording;
+        s->done = true;
+    });
 }
 
-// Reads what the child wrote; true when the answer is complete.
+// Takes a finished study's answer; with wait, a scripted run waits for it (never longer than
+// the study's bound and five seconds). True when an answer was taken.
 bool poll_study(bool wait)
 {
-    if (running.fd < 0) return false;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(running.fd, buf, sizeof buf);
-        if (n > 0) {
-            running.out.append(buf, size_t(n));
-            continue;
+    if (!running) return false;
+    while (!running->done) {
+        if (!wait) return false;
+        if (SDL_GetTicks() - running->started_ms > Uint32(study_seconds * 1000) + 5000) {
+            stop_study();
+            return false;
         }
-        if (n == 0) break; // the child closed its end
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN && wait) {
-            // A scripted run waits for its answer, but never longer than the study's bound.
-            if (SDL_GetTicks() - running.started_ms > Uint32(study_seconds * 1000) + 5000) {
-                stop_study();
-                return false;
-            }
-            usleep(2000);
-            continue;
-        }
-        return false;
+        SDL_Delay(2);
     }
-    waitpid(running.child, nullptr, 0);
-    running.child = -1;
-    hint_answer a;
-    char *end = nullptr;
-    long status = std::strtol(running.out.c_str(), &end, 10);
-    if (end != running.out.c_str()) {
-        a.status = int(status);
-        std::string rest = end;
-        while (!rest.empty() && (rest[0] == ' ')) rest.erase(0, 1);
-        while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.pop_back();
-        a.recording = rest;
-    }
-    std::string about = running.for_recording;
-    close(running.fd);
-    running = study{};
+    hint_answer a = running->answer;
+    std::string about = running->for_recording;
+    finish_study();
     take_answer(a, about);
     return true;
 }
 
 } // namespace
-
-hint_answer study_room_now(int64_t max_states, double max_seconds)
-{
-    hint_answer a;
-    struct puzzle *room = create_puzzle(PUZZLE_SIZE, PUZZLE_SIZE);
-    copy_puzzle(room, puzzle);
-    solver_options o;
-    o.max_states = max_states;
-    o.max_seconds = max_seconds;
-    o.max_megabytes = STUDY_MEGABYTES;
-    solver_result r = solve_room(room, o);
-    destroy_puzzle(room);
-    a.status = r.status;
-    a.recording = r.recording;
-    return a;
-}
 
 std::string stored_room_solution(int set, int room)
 {
@@ -352,13 +281,13 @@ int hint_shown(int *x, int *y, int *tx, int *ty)
 
 int hint_busy()
 {
-    return running.child > 0 ? 1 : 0;
+    return running ? 1 : 0;
 }
 
-void hint_set_bounds(int64_t max_states, double max_seconds)
+void hint_set_bounds(double max_seconds, int64_t max_megabytes)
 {
-    study_states = max_states;
     study_seconds = max_seconds;
+    study_megabytes = max_megabytes;
 }
 
 int hint_dead_end()
@@ -415,12 +344,12 @@ void hint_update()
     if (shown_ticks > 0) shown_ticks -= dt > 0 ? dt : 0;
     std::string now = recording_so_far();
     // A study or a hint about another state of the room goes.
-    if (running.child > 0 && running.for_recording != now) stop_study();
+    if (running && running->for_recording != now) stop_study();
     if (shown_ticks > 0 && shown_for != now) shown_ticks = 0;
     if (want_hint && wanted_for != now) want_hint = false;
-    if (running.child > 0) {
-        bool wait =
-            ruko_script_active && ruko_script_frame - running.started_frame >= SCRIPT_ANSWER_FRAMES;
+    if (running) {
+        bool wait = ruko_script_active &&
+                    ruko_script_frame - running->started_frame >= SCRIPT_ANSWER_FRAMES;
         if (ruko_script_active && !wait) return;
         poll_study(wait);
         return;
@@ -493,24 +422,4 @@ void draw_hint(ruko_bitmap *target)
         }
     }
     ruko_rectfill(target, x1 - 3, y1 - 3, x1 + 3, y1 + 3, colour);
-}
-
-int hint_study_main(int argc, char **argv)
-{
-    // argv: program --hint-study STATES SECONDS; the room text on standard input.
-    int64_t states = argc > 2 ? std::atoll(argv[2]) : study_states;
-    double seconds = argc > 3 ? std::atof(argv[3]) : study_seconds;
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) text.append(buf, n);
-    // The rules' calls out go nowhere here: no sounds, crumbs or texts from trial moves.
-    set_rules_hooks(rules_hooks{});
-    rules_init();
-    hint_answer a;
-    if (load_room_from_text(puzzle, text.data(), int(text.size())) == 0)
-        a = study_room_now(states, seconds);
-    std::printf("%d %s\n", a.status, a.recording.c_str());
-    std::fflush(stdout);
-    rules_exit();
-    return 0;
 }

@@ -11,7 +11,6 @@
 #include "game/play/colours.h"
 #include "game/play/datafiles.h"
 #include "game/play/effects.h"
-#include "game/play/hint.h"
 #include "game/play/level.h"
 #include "game/play/logo.h"
 #include "game/play/startup.h"
@@ -401,7 +400,6 @@ static int answer_info_options(int argc, char **argv)
 int SDL_main(int argc, char **argv)
 {
     if (answer_info_options(argc, argv)) return 0;
-    if (argc >= 2 && std::strcmp(argv[1], "--hint-study") == 0) return hint_study_main(argc, argv);
     for (int i = 1; i + 2 < argc; i++) {
         if (std::strcmp(argv[i], "--room") == 0 && i + 2 < argc) {
             start_set = std::atoi(argv[i + 1]) - 1;

@@ -52,7 +52,7 @@ struct HintRoom : ::testing::Test {
         ASSERT_TRUE(load_game_archive());
         rec_init();
         hint_reset();
-        hint_set_bounds(400000, 8.0);
+        hint_set_bounds(8.0, 384);
         current_source = 2; // not a built-in room: no stored solution answers
     }
     void TearDown() override
@@ -118,7 +118,7 @@ TEST_F(HintRoom, DeadEndIsReportedAndUndecidedSaysNothing)
         for (int x = 2; x < 13; x += 2) put(x, y, CODE_BLOCK, group++);
     rec_start();
     hint_reset();
-    hint_set_bounds(2, 8.0);
+    hint_set_bounds(0.0, 384);
     hint_request();
     int polls = poll_until_done();
     EXPECT_GE(polls, 1) << "the frame polled while the study ran";
