@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const sets[] = {"easy", "medium"};
+const char *const sets[] = {"easy", "medium", "hard"};
 
 std::string read_text(const std::string &path)
 {

@@ -17,7 +17,7 @@ TEST(FastMoves, SameAsTheRulesOnRandomRoomsOfEverySet)
 {
     rules_init();
     int rooms = 0;
-    for (const char *set : {"easy", "medium"})
+    for (const char *set : {"easy", "medium", "hard"})
         for (int i = 1; i <= 40; i++) {
             char path[1024];
             std::snprintf(path, sizeof path, "%s/data/rooms/%s/%02d.txt", QM_SOURCE_DIR, set, i);
