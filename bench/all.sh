@@ -14,7 +14,7 @@ reps=${2:-5}
 bin=$build/bin
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-args="--benchmark_repetitions=$reps --benchmark_report_aggregates_only=true"
+args="--benchmark_repetitions=$reps --benchmark_report_aggregates_only=true --benchmark_color=false"
 
 for b in pods gfx audio level_draw solver core_streams; do
     [ -x "$bin/bench_$b" ] || continue
