@@ -66,6 +66,13 @@ int ruko_config_read(ruko_file *stream)
             if (ruko_ferror(stream)) break;
             line[0] = 0;
         }
+        // A line longer than the buffer is cut: its tail is dropped, not read as a line of
+        // its own (where it could set any key).
+        if (std::strlen(line) == sizeof line - 1)
+            while (!ruko_feof(stream)) {
+                int c = ruko_fgetc(stream);
+                if (c == 10 || c == 13 || c == EOF) break;
+            }
         size_t len = std::strlen(line);
         while (len && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = 0;
         if (line[0] && line[0] != '/') {

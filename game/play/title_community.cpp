@@ -23,6 +23,10 @@ int title_load_config(const char *line)
     while (n > 0 && (community_page[n - 1] == '\n' || community_page[n - 1] == '\r' ||
                      community_page[n - 1] == ' ' || community_page[n - 1] == '\t'))
         community_page[--n] = 0;
+    // No longer than config.txt can give back once written as "community_page ADDRESS" (its
+    // lines are read up to 254 characters), so a save and a load keep the same address.
+    const size_t most = 254 - (sizeof KEY - 1) - 1;
+    if (n > most) community_page[most] = 0;
     return 1;
 }
 

@@ -177,6 +177,10 @@ TEST_F(Config, ValuesAreClampedToTheirRanges)
         EXPECT_EQ(cconfig.*c.field, c.expected) << c.line;
         EXPECT_EQ(cconfig.loaded, 1);
     }
+    // The tail of a line cut at the buffer is dropped, not read as a line that sets a key.
+    read_config("// " + std::string(251, 'x') + "show_fps 1\nsound_volume 5\n");
+    EXPECT_EQ(cconfig.show_fps, 0);
+    EXPECT_EQ(cconfig.sound_volume, 5);
     read_config("show_fps 3\nlarge_window 9\nwindow_position -99999 99999\n");
     std::string written = write_config();
     for (const char *line : {"\nshow_fps 1 ", "\nlarge_window 1 ", "\nwindow_position -1 16384 "})
