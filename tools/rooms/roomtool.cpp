@@ -9,6 +9,9 @@
 //   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
 //   roomtool verify DIR [--rooms N] [--moves LO-HI] [--open LEAST-MEDIAN]
 //                                check, and the rules a built-in set keeps (see verify_set)
+//   roomtool verify-all ROOT [--partial]  the easy, medium and hard sets of ROOT by their own
+//                                rules and the rules across them (see verify_all); with
+//                                --partial, sets still being made are held to what they have
 //   --measure-states N           (solve, judge, verify) map whole spaces of up to N states for
 //                                the dead ends and the trap rate (40000 by default, which the
 //                                Easy set's scores were made with; the solver takes 1000000)
@@ -22,6 +25,7 @@
 // "Title:", "Author:", "Difficulty:", "Wall:" and "Floor:" lines.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -490,7 +494,44 @@ struct set_rules {
     int expected = 40;
     int least_moves = 0, most_moves = 0; // 0: the first room takes 1 move, the last 8 to 12
     int least_open = 0, median_open = 0; // open (non-wall) cells of each room, of the median
+    // A set still being made: fewer rooms than expected is reported, not a fault, and the
+    // rules only a whole set can keep (every style, the median, the correlation, the last
+    // room's length) wait until it is whole.
+    bool partial = false;
 };
+
+// What one set's check leaves for the checks across sets: per room, in order.
+struct set_figures {
+    std::vector<std::string> names, titles, shapes;
+    std::vector<double> scores;
+};
+
+// Spearman's rank correlation of the values with their positions 1, 2, 3...; ties share
+// their mean rank.
+static double rank_correlation(const std::vector<double> &values)
+{
+    size_t n = values.size();
+    if (n < 2) return 1;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return values[a] < values[b]; });
+    std::vector<double> rank(n);
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j + 1 < n && values[order[j + 1]] == values[order[i]]) j++;
+        for (size_t k = i; k <= j; k++) rank[order[k]] = (static_cast<double>(i + j) / 2) + 1;
+        i = j + 1;
+    }
+    double mean = (static_cast<double>(n) + 1) / 2, sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < n; i++) {
+        double x = static_cast<double>(i + 1) - mean, y = rank[i] - mean;
+        sxy += x * y;
+        sxx += x * x;
+        syy += y * y;
+    }
+    return syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
 
 static int open_cells(const struct puzzle *p)
 {
@@ -499,7 +540,8 @@ static int open_cells(const struct puzzle *p)
     return n;
 }
 
-static int verify_set(const std::string &dir, const solver_options &o, const set_rules &rules)
+static int verify_set(const std::string &dir, const solver_options &o, const set_rules &rules,
+                      set_figures *figures = nullptr)
 {
     int expected = rules.expected;
     std::vector<int> opens;
@@ -508,7 +550,10 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
     auto complain = [&](const std::string &where, const std::string &why) {
         bad += fail(where, 0, why);
     };
-    if (expected > 0 && static_cast<int>(files.size()) != expected)
+    bool whole = expected > 0 && static_cast<int>(files.size()) == expected;
+    if (rules.partial && !whole && static_cast<int>(files.size()) < expected)
+        std::printf("%s holds %zu of its %d rooms so far\n", dir.c_str(), files.size(), expected);
+    else if (expected > 0 && !whole)
         complain(dir, "holds " + std::to_string(files.size()) + " rooms, not " +
                           std::to_string(expected));
     struct puzzle *p = create_puzzle(15, 15);
@@ -607,6 +652,12 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
                     (long long)m.dead_states, m.trap_rate, (long long)r.states);
         scores.push_back(m.score);
         lengths.push_back(r.moves);
+        if (figures) {
+            figures->names.push_back(name.substr(0, 2));
+            figures->titles.push_back(title);
+            figures->shapes.push_back(shape);
+            figures->scores.push_back(m.score);
+        }
     }
     destroy_puzzle(p);
     // A set still growing (--rooms below 40) need not use every style yet.
@@ -626,9 +677,16 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
         int median = sorted[sorted.size() / 2];
         if (sorted.size() % 2 == 0) median = (median + sorted[sorted.size() / 2 - 1]) / 2;
         std::printf("open cells %d to %d, median %d\n", sorted.front(), sorted.back(), median);
-        if (median < rules.median_open)
+        if (median < rules.median_open && (whole || !rules.partial))
             complain(dir, "the median room has " + std::to_string(median) +
                               " open cells, fewer than " + std::to_string(rules.median_open));
+    }
+    if (!scores.empty()) {
+        double rho = rank_correlation(scores);
+        std::printf("score rank correlation with room number %.3f over %zu rooms\n", rho,
+                    scores.size());
+        if (whole && rho < 0.8)
+            complain(dir, "the score's rank correlation with room number is below 0.8");
     }
     std::vector<int> breather(scores.size(), 0);
     for (size_t i = 1; i < scores.size(); i++) breather[i] = scores[i] < scores[i - 1];
@@ -639,6 +697,81 @@ static int verify_set(const std::string &dir, const solver_options &o, const set
             complain(dir, "rooms " + std::to_string(i + 1) + " to " + std::to_string(i + 5) +
                               " get easier more than once");
     }
+    return bad ? 1 : 0;
+}
+
+// The three built-in sets of ROOT (easy, medium, hard), each by its own rules, and the rules
+// across them: no room twice and no title twice in all of them, and each set's first room
+// harder than the room before it, the last of the set before. With partial, a missing set
+// or missing rooms are reported and every rule of one room, and every rule of the rooms made
+// so far in order (the breathers, no repeats), is checked; the set's whole-set figures
+// (median, correlation, styles) and the order between sets are reported only.
+static int verify_all(const std::string &root, const solver_options &o, bool partial)
+{
+    struct built_in {
+        const char *name;
+        set_rules rules;
+    };
+    std::vector<built_in> sets = {{"easy", {}}, {"medium", {}}, {"hard", {}}};
+    sets[1].rules.least_moves = 5;
+    sets[1].rules.most_moves = 15;
+    sets[1].rules.least_open = 25;
+    sets[1].rules.median_open = 40;
+    sets[2].rules.least_moves = 10;
+    sets[2].rules.most_moves = 30;
+    sets[2].rules.least_open = 25;
+    sets[2].rules.median_open = 50;
+    auto started = std::chrono::steady_clock::now();
+    int bad = 0;
+    std::vector<set_figures> figures(sets.size());
+    std::vector<bool> present(sets.size(), false);
+    for (size_t s = 0; s < sets.size(); s++) {
+        std::string dir = root + "/" + sets[s].name;
+        sets[s].rules.partial = partial;
+        if (!fs::is_directory(dir)) {
+            if (partial) std::printf("%s: no %s set yet\n", dir.c_str(), sets[s].name);
+            else bad += fail(dir, 0, std::string("no ") + sets[s].name + " set");
+            continue;
+        }
+        present[s] = true;
+        std::printf("== %s\n", sets[s].name);
+        bad += verify_set(dir, o, sets[s].rules, &figures[s]);
+    }
+    std::printf("== across the sets\n");
+    auto where = [&](size_t s, size_t i) {
+        return std::string(sets[s].name) + " " + figures[s].names[i];
+    };
+    for (size_t s = 0; s < sets.size(); s++)
+        for (size_t i = 0; i < figures[s].titles.size(); i++)
+            for (size_t t = 0; t < s; t++)
+                for (size_t k = 0; k < figures[t].titles.size(); k++) {
+                    if (figures[s].titles[i] == figures[t].titles[k])
+                        bad += fail(root, 0, where(s, i) + " has the title of " + where(t, k));
+                    if (figures[s].shapes[i] == figures[t].shapes[k])
+                        bad += fail(root, 0,
+                                    where(s, i) + " is " + where(t, k) +
+                                        " turned, mirrored or with kinds swapped");
+                }
+    for (size_t s = 1; s < sets.size(); s++) {
+        const set_figures &a = figures[s - 1], &b = figures[s];
+        bool last = a.names.size() == 40 && a.names.back() == "40";
+        if (!present[s] || b.scores.empty() || b.names.front() != "01" || !last) {
+            std::printf("%s 01 against %s 40: not both there yet\n", sets[s].name,
+                        sets[s - 1].name);
+            continue;
+        }
+        std::printf("%s 01 scores %.2f, %s 40 %.2f\n", sets[s].name, b.scores.front(),
+                    sets[s - 1].name, a.scores.back());
+        // While sets are being made their scores may still be moved as a whole, so the
+        // order between them is reported but held only once no set is partial.
+        if (b.scores.front() <= a.scores.back() && partial)
+            std::printf("not yet: %s is no harder than %s\n", where(s, 0).c_str(),
+                        where(s - 1, 39).c_str());
+        else if (b.scores.front() <= a.scores.back())
+            bad += fail(root, 0, where(s, 0) + " is no harder than " + where(s - 1, 39));
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("the sets checked in %.1f s: %s\n", wall, bad ? "FAULTS" : "ok");
     return bad ? 1 : 0;
 }
 
@@ -733,9 +866,11 @@ int main(int argc, char **argv)
     solver_options o;
     set_rules rules;
     std::string hold;
+    bool partial = false;
     for (int i = 3; i < argc; i++)
         if (!std::strcmp(argv[i], "--measures")) o.measures = true;
         else if (!std::strcmp(argv[i], "--check-successors")) o.check_successors = true;
+        else if (!std::strcmp(argv[i], "--partial")) partial = true;
     for (int i = 3; i + 1 < argc; i++) {
         if (!std::strcmp(argv[i], "--rooms")) rules.expected = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--moves"))
@@ -758,6 +893,7 @@ int main(int argc, char **argv)
     else if (cmd == "solution") r = write_solutions(argv[2], o);
     else if (cmd == "judge") r = judge(argv[2], o);
     else if (cmd == "verify") r = verify_set(argv[2], o, rules);
+    else if (cmd == "verify-all") r = verify_all(argv[2], o, partial);
     else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
     else if (cmd == "pack-solutions" && argc >= 4) r = pack_solutions(argv[2], argv[3]);
     rules_exit();
