@@ -12,6 +12,8 @@
 //   roomtool verify-all ROOT [--partial]  the easy, medium and hard sets of ROOT by their own
 //                                rules and the rules across them (see verify_all); with
 //                                --partial, sets still being made are held to what they have
+//   roomtool pieces DIR...       every room with a piece that plays no part, taken away or
+//                                turned into wall (the shortest length stays the same)
 //   --measure-states N           (solve, judge, verify) map whole spaces of up to N states for
 //                                the dead ends and the trap rate (40000 by default, which the
 //                                Easy set's scores were made with; the solver takes 1000000)
@@ -367,8 +369,12 @@ static std::vector<int> eaten_by_snakes(const struct puzzle *room, const std::st
 // whose last chocolate (or t's last turkish block) is taken away, which go with it: left
 // behind without food they are just obstacles, and parking one can cost what eating would.
 // Returns the cell of a piece that plays no part, or an empty text.
+// With walled, the piece is turned into wall instead of taken away (what eats it does not
+// matter then: a wall is never eaten), which finds the pieces that only fill a cell. With
+// strict, an animal that a snake eats on its way is weighed too: eaten in passing, it plays
+// no part in the room's idea.
 static std::string idle_piece(const struct puzzle *room, int moves, const std::string &solution,
-                              const solver_options &o)
+                              const solver_options &o, bool walled = false, bool strict = false)
 {
     struct puzzle *q = create_puzzle(15, 15);
     std::vector<int> done(225, 0), eaten = eaten_by_snakes(room, solution);
@@ -387,8 +393,9 @@ static std::string idle_piece(const struct puzzle *room, int moves, const std::s
                     if (ruko_getpixel(group_bmp, i, j)) {
                         done[j * 15 + i] = 1;
                         for (int l = 0; l < 3; l++) layer_put(q, l, i, j, 0);
+                        if (walled) layer_put(q, 0, i, j, CODE_WALL);
                     }
-            if (eaten[y * 15 + x]) continue;
+            if (eaten[y * 15 + x] && !walled && !strict) continue;
             if (is_chocolate(c) || c == CODE_TURKISH) {
                 bool more = false;
                 for (int i = 0; i < 225; i++) more |= layer_get(q, 0, i % 15, i / 15) == c;
@@ -402,7 +409,8 @@ static std::string idle_piece(const struct puzzle *room, int moves, const std::s
             if (r.status == SOLVER_LIMITS)
                 found = "without the piece at " + cell + " the solver runs out";
             else if (r.status == SOLVER_SOLVED && r.moves == moves)
-                found = "the piece at " + cell + " plays no part";
+                found = "the piece at " + cell +
+                        (walled ? " plays no part (as wall it costs nothing)" : " plays no part");
         }
     destroy_puzzle(q);
     return found;
@@ -775,6 +783,38 @@ static int verify_all(const std::string &root, const solver_options &o, bool par
     return bad ? 1 : 0;
 }
 
+// The piece rule both ways (taken away, turned into wall) over every room of the sets,
+// for finding weak rooms: one line per room that has a piece playing no part.
+static int report_pieces(const std::vector<std::string> &dirs, const solver_options &o)
+{
+    std::vector<std::string> files;
+    for (const std::string &d : dirs)
+        for (const std::string &f : room_files(d)) files.push_back(f);
+    std::vector<std::string> out(files.size());
+    for_each_room(files.size(), "weighing the pieces of", [&](size_t i) {
+        struct puzzle *q = create_puzzle(15, 15);
+        if (!load(files[i], q)) out[i] = "not a room";
+        else {
+            solver_result r = solve_room(q, o);
+            if (r.status != SOLVER_SOLVED) out[i] = "not solved";
+            else {
+                std::string a = idle_piece(q, r.moves, r.recording, o, false, true);
+                std::string b = idle_piece(q, r.moves, r.recording, o, true);
+                out[i] = a.empty() ? b : b.empty() || a == b ? a : a + "; " + b;
+            }
+        }
+        destroy_puzzle(q);
+    });
+    int flagged = 0;
+    for (size_t i = 0; i < files.size(); i++)
+        if (!out[i].empty()) {
+            flagged++;
+            std::printf("%s: %s\n", files[i].c_str(), out[i].c_str());
+        }
+    std::printf("%d of %zu rooms have a piece that plays no part\n", flagged, files.size());
+    return flagged ? 4 : 0;
+}
+
 // One line about one room for room makers: its shortest length, its score and whether
 // every piece plays a part.
 static int judge(const std::string &path, const solver_options &o)
@@ -894,7 +934,11 @@ int main(int argc, char **argv)
     else if (cmd == "judge") r = judge(argv[2], o);
     else if (cmd == "verify") r = verify_set(argv[2], o, rules);
     else if (cmd == "verify-all") r = verify_all(argv[2], o, partial);
-    else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
+    else if (cmd == "pieces") {
+        std::vector<std::string> dirs;
+        for (int i = 2; i < argc && argv[i][0] != '-'; i++) dirs.push_back(argv[i]);
+        r = report_pieces(dirs, o);
+    } else if (cmd == "pack" && argc >= 4) r = pack(argv[2], argv[3]);
     else if (cmd == "pack-solutions" && argc >= 4) r = pack_solutions(argv[2], argv[3]);
     rules_exit();
     return r;
