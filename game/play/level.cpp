@@ -296,8 +296,8 @@ static bool key_held(int code)
 // celebration. Only the button (and the mouse) count undos in the player's statistics.
 static void level_undo(bool counted = false)
 {
+    if (!rec_undo()) return;
     if (counted) player_stat_step(&current_player_stats()->undos);
-    rec_undo();
     empty_level_pools();
     finished_level_count = 0;
     move_was_made = 0;
@@ -305,8 +305,8 @@ static void level_undo(bool counted = false)
 
 static void level_redo()
 {
-    rec_redo();
-    if (eater) cpod_clear(eater);
+    // A redo with nothing to redo leaves the eating in progress alone.
+    if (!rec_redo()) return;
     finished_level_count = 0;
     move_was_made = 0;
 }
@@ -467,7 +467,6 @@ void do_level()
         case MENU_RESTART_YES:
             player_stat_step(&current_player_stats()->restarts);
             rec_restart();
-            if (eater) cpod_clear(eater);
             if (crumb) cpod_clear(crumb);
             menu_mode = 0;
             brix_generate_ingame_interface();

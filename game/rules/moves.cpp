@@ -77,10 +77,14 @@ void find_group(ruko_bitmap *bmp, int x, int y)
     int c = code_at(x, y);
     if (is_chocolate(c) || is_grouped(c)) {
         int g = layer_get(puzzle, 1, x, y);
+        // Chocolate being eaten is already gone in replay, which eats a piece at once: a piece
+        // of the same kind pushed against it stays a piece of its own.
+        bool eaten = layer_get(puzzle, 3, x, y) != 0;
         for (int j = 0; j < PUZZLE_SIZE; j++)
             for (int i = 0; i < PUZZLE_SIZE; i++) {
-                bool same =
-                    code_at(i, j) == c && (is_chocolate(c) || layer_get(puzzle, 1, i, j) == g);
+                bool same = code_at(i, j) == c &&
+                            (is_chocolate(c) ? (layer_get(puzzle, 3, i, j) != 0) == eaten
+                                             : layer_get(puzzle, 1, i, j) == g);
                 set_cell(bmp, i, j, same ? 2 : 0);
             }
         ruko_floodfill(bmp, x, y, 1);

@@ -19,6 +19,15 @@
 
 thread_local struct rec rec;
 
+// The redo history that a new entry wrote over: a press that moves nothing gives it back.
+static char *redo_tail;
+
+static void forget_redo_tail()
+{
+    free(redo_tail);
+    redo_tail = nullptr;
+}
+
 const char move_char[] = "M0123456789abcdeSudlr";
 const char snake_code[] = "?lrud";
 
@@ -66,6 +75,7 @@ int generate_chash(struct puzzle *p)
 
 static void rec_empty()
 {
+    forget_redo_tail();
     rec.len = rec.moves = rec.max_moves = 0;
     if (rec.buf) rec.buf[0] = 0;
 }
@@ -110,6 +120,8 @@ void rec_restart()
 {
     cancel_move();
     copy_puzzle(puzzle, initial_state);
+    // The eaters belong to the room just replaced.
+    clear_eaters();
     rec_empty();
     rec.chash = generate_chash(puzzle);
 }
@@ -120,6 +132,11 @@ void rec_add_code(int c)
     if (rec.len + 2 >= rec.cap) {
         rec.cap = (rec.len + 2) * 3 / 2;
         rec.buf = static_cast<char *>(realloc(rec.buf, rec.cap));
+    }
+    if (c == 'M' || c == 'S') {
+        // Until the piece really moves, the redo history after the cursor is only lent.
+        forget_redo_tail();
+        if (rec.buf[rec.len]) redo_tail = strdup(rec.buf + rec.len);
     }
     rec.buf[rec.len++] = static_cast<char>(c);
     rec.buf[rec.len] = 0;
@@ -162,12 +179,19 @@ void rec_shift_destination(int dx, int dy)
                         hex_to_int(rec.buf[rec.len - 1]) + dy);
 }
 
+// Drops the entry that moved nothing and gives back the redo history it wrote over.
 static void drop_last_entry(int n)
 {
     rec.len -= n;
     rec.buf[rec.len] = 0;
     rec.moves--;
     rec.max_moves = rec.moves;
+    if (!redo_tail) return;
+    int length = static_cast<int>(strlen(redo_tail));
+    rec_reserve(rec.len + length + 1);
+    memcpy(rec.buf + rec.len, redo_tail, length + 1);
+    rec.max_moves = rec.moves + rec_count_moves(redo_tail);
+    forget_redo_tail();
 }
 
 void rec_check_last_move(int t)
@@ -189,6 +213,7 @@ void rec_check_last_move(int t)
             counts = false;
         }
     }
+    forget_redo_tail();
     if (counts) player_stat_step(&current_player_stats()->moves_made);
 }
 
@@ -262,16 +287,18 @@ static void end_move_in_progress()
     cancel_move();
 }
 
-void rec_undo()
+int rec_undo()
 {
-    if (!rec.buf) return;
+    if (!rec.buf) return 0;
     end_move_in_progress();
     copy_puzzle(puzzle, initial_state);
+    // Replay eats at once; the eaters of the room just replaced have nothing left to do.
+    clear_eaters();
     animal_was_eaten = 0;
     room_was_solved = 0;
     if (rec.len == 0) {
         rec.moves = 0;
-        return;
+        return 0;
     }
     int start = -1;
     for (int i = rec.len - 1; i >= 0; i--)
@@ -282,7 +309,7 @@ void rec_undo()
     if (start < 0) {
         rec.len = 0;
         rec.moves = 0;
-        return;
+        return 1;
     }
     rec.len = start;
     rec.moves = 0;
@@ -293,17 +320,20 @@ void rec_undo()
         p = q;
         rec.moves++;
     }
+    return 1;
 }
 
-void rec_redo()
+int rec_redo()
 {
-    if (!rec.buf || rec.len >= static_cast<int>(strlen(rec.buf))) return;
+    if (!rec.buf || rec.len >= static_cast<int>(strlen(rec.buf))) return 0;
     end_move_in_progress();
     int p = rec_execute(rec.len);
-    if (p != rec.len) {
-        rec.len = p;
-        rec.moves++;
-    }
+    if (p == rec.len) return 0;
+    rec.len = p;
+    rec.moves++;
+    // Only a redo that really moves the recording replaces the eating in progress.
+    clear_eaters();
+    return 1;
 }
 
 int rec_get_moves()

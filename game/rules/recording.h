@@ -34,14 +34,18 @@ int generate_chash(struct puzzle *p);
 void rec_init();
 void rec_exit();
 void rec_start();
+// Back to the start with an empty recording and no eaters.
 void rec_restart();
 void rec_add_code(int c);
 void rec_wind_back(int n);
 int rec_get_number(int i);
 void rec_check_last_move(int t);
 int rec_execute(int pos);
-void rec_undo();
-void rec_redo();
+// Undo rebuilds the room by replay and empties the eaters of the old room; it gives 0 when
+// there was no move to take back. Redo gives 1 when it replayed an entry (and only then
+// empties the eaters), 0 when there was nothing to redo.
+int rec_undo();
+int rec_redo();
 int rec_get_moves();
 int rec_get_max_moves();
 int rec_get_old_max_moves();

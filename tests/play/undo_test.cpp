@@ -273,3 +273,53 @@ TEST(Undo, UndoingTheSolutionResetsTheCelebration)
 }
 
 } // namespace
+
+namespace {
+
+// A straight drag of the pointer from cell (x, y) through the given cells, 8 pixels a frame;
+// returns the frame of the release.
+int drag_cells(int x, int y, const std::vector<std::pair<int, int>> &cells, int frame,
+               std::string &script)
+{
+    int px = x * 32 + 16, py = y * 32 + 16;
+    script +=
+        std::to_string(frame) + " move " + std::to_string(px) + " " + std::to_string(py) + "\n";
+    script += std::to_string(++frame) + " down\n";
+    for (auto [cx, cy] : cells)
+        while (px != cx * 32 + 16 || py != cy * 32 + 16) {
+            px += px < cx * 32 + 16 ? 8 : px > cx * 32 + 16 ? -8 : 0;
+            py += py < cy * 32 + 16 ? 8 : py > cy * 32 + 16 ? -8 : 0;
+            script += std::to_string(++frame) + " move " + std::to_string(px) + " " +
+                      std::to_string(py) + "\n";
+        }
+    script += std::to_string(++frame) + " up\n";
+    return frame;
+}
+
+} // namespace
+
+// Easy room 37: the snake moves off the raccoon's way, and the raccoon is pushed onto its
+// chocolate. A Redo pressed two frames later has nothing to redo and must leave the eating
+// alone: the board ends as it does without the press.
+TEST(Undo, RedoWithNothingToRedoKeepsTheEating)
+{
+    fs::path board[2];
+    for (int pressed = 0; pressed < 2; pressed++) {
+        std::string script = "0 move 600 470\n";
+        int f = drag_cells(9, 5, {{12, 5}}, ROOM_OPEN, script);
+        f = drag_cells(9, 4, {{9, 5}, {8, 5}}, f + 150, script);
+        if (pressed) f = click(REDO_X, UNDO_Y, f + 1, script);
+        else script += std::to_string(f + 1) + " move " + std::to_string(REDO_X) + " 140\n";
+        script += snap(f + 200, "redo-eat.tga");
+        std::string name = pressed ? "redo-eat-pressed" : "redo-eat-plain";
+        GameRun r = run_game(name, "--room 1 37", script + std::to_string(f + 204) + " key 27\n");
+        ASSERT_EQ(r.status, 0) << r.out();
+        board[pressed] = r.shot("redo-eat.tga");
+    }
+    Picture plain(board[0]), pressed(board[1]);
+    ASSERT_TRUE(plain.bmp && pressed.bmp);
+    // The chocolate of the raccoon (7, 5), (8, 5) and (7, 6) is eaten in both.
+    for (auto [x, y] : {std::pair{7, 5}, {8, 5}, {7, 6}})
+        EXPECT_LT(cell_changed(plain, pressed, x, y), 0.02) << "cell " << x << "," << y;
+    EXPECT_LT(changed(plain, pressed, 0, 0, 480, 480), 0.01);
+}

@@ -235,3 +235,37 @@ TEST_F(EatersAndReplay, CellsBlownUpDuringEatingAreNotEatenLater)
 }
 
 } // namespace
+
+namespace {
+
+using EatingInProgress = RulesTest;
+
+// A chocolate piece pushed against chocolate of its kind that is being eaten stays a piece of
+// its own: picking it up takes only its own cells, the eaten cells go on being eaten, and
+// replay builds the same room.
+TEST_F(EatingInProgress, JoinedPieceLeavesTheEatenCellsBehind)
+{
+    set_room({"wWW.W", "....."});
+    rec_start();
+    std::string start = room_state(puzzle);
+    press(0, 0);
+    drag(1, 0); // the animal eats (1, 0) and (2, 0)
+    release();
+    rules_tick();
+    ASSERT_NE(layer(3, 2, 0), 0) << "the piece is being eaten";
+    press(4, 0);
+    drag(3, 0); // now touching the cell being eaten
+    release();
+    rules_tick();
+    press(3, 0);
+    drag(3, 1);
+    release();
+    rules_settle();
+    EXPECT_EQ(room_rows()[0], "...............");
+    EXPECT_EQ(room_rows()[1], "...W...........");
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 5; x++) EXPECT_EQ(layer(3, x, y), 0) << x << "," << y;
+    expect_replay_matches_live(start);
+}
+
+} // namespace

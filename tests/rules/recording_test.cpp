@@ -314,4 +314,66 @@ TEST_F(Recording, RoomAndRecordingFilesUnderInjectedFailures)
     EXPECT_NE(logged.find("saved, its folder not synced"), std::string::npos) << logged;
 }
 
+// A press that moves nothing leaves the recording as it was: the redo history after an undo,
+// and a stored solution loaded for redo, stay ready to redo.
+TEST_F(Recording, PressThatMovesNothingKeepsTheRedoHistory)
+{
+    set_room({"0.0#", "", "@."}, {{{0, 2}}});
+    rec_start();
+    push(0, 0, {{1, 0}});
+    rec_undo();
+    ASSERT_STREQ(rec.buf, "M0010");
+    struct Case {
+        const char *what;
+        int x, y;
+        std::vector<std::pair<int, int>> path;
+    } cases[] = {
+        {"block pressed and let go", 0, 0, {}},
+        {"block pushed against the wall", 2, 0, {{3, 0}}},
+        {"snake pressed and let go", 0, 2, {}},
+    };
+    for (const Case &c : cases) {
+        push(c.x, c.y, c.path);
+        EXPECT_STREQ(rec.buf, "M0010") << c.what;
+        EXPECT_EQ(rec.len, 0) << c.what;
+        EXPECT_EQ(rec.max_moves, 1) << c.what;
+    }
+    EXPECT_EQ(rec_redo(), 1);
+    EXPECT_EQ(layer(0, 1, 0), CODE_BLOCK);
+
+    // A stored solution loaded for redo.
+    rec_restart();
+    rec_load_from_string("M0010S00r");
+    push(2, 0, {});
+    push(0, 2, {});
+    EXPECT_STREQ(rec.buf, "M0010S00r");
+    EXPECT_EQ(rec.max_moves, 2);
+    // A real move still cuts the history.
+    push(2, 0, {{2, 1}});
+    EXPECT_STREQ(rec.buf, "M2021");
+    EXPECT_EQ(rec.max_moves, 1);
+}
+
+// Redo with nothing to redo leaves the eating alone; undo and redo of real moves replace it.
+TEST_F(Recording, RedoOfNothingKeepsTheEaters)
+{
+    set_room({"wWW"});
+    rec_start();
+    press(0, 0);
+    drag(1, 0);
+    release();
+    rules_tick();
+    rules_tick();
+    EXPECT_EQ(rec_redo(), 0);
+    EXPECT_EQ(eaters_busy(), 1);
+    rules_settle();
+    EXPECT_EQ(room_rows()[0], "...............");
+    EXPECT_EQ(rec_undo(), 1);
+    EXPECT_EQ(eaters_busy(), 0);
+    EXPECT_EQ(room_rows()[0], "wWW............");
+    EXPECT_EQ(rec_undo(), 0);
+    EXPECT_EQ(rec_redo(), 1);
+    EXPECT_EQ(room_rows()[0], "...............");
+}
+
 } // namespace

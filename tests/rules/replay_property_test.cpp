@@ -1,4 +1,6 @@
-// Live play against replay: random presses and drags, then undo all and redo all.
+// Live play against replay: random presses and drags, then undo all and redo all. Half the
+// games wait for every slide and eater after each move; the other half go on at a random tick,
+// while eaters and slides are still at work.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -28,13 +30,30 @@ const PropertyRoom rooms[] = {
       "...............", "...*****.......", "...............", "#.#.#.#.#.#.#.#",
       "..............."},
      {{{2, 6}, {2, 7}}, {{6, 7}, {6, 6}}, {{10, 6}, {10, 7}}}},
+    // Pieces of one kind close together, so that one is pushed against one being eaten.
+    {{"w.WW.W.w.WW.W.w", "..W...W...W....", "w.W.W.W.w.W.W.w", "..WW.WW..WW.W..", "...............",
+      "f.FF.F.f.FF.F.f", "..F...F...F....", "f.F.F.F.f.F.F.f", "...............", "d.DD.D.d.DD.D.d",
+      "..D...D...D....", "s.SS.S.s.SS.S.s", "..S...S...S....", "w.W.W.W.f.F.F.f",
+      "..............."},
+     {}},
 };
 
 class ReplayProperty : public RulesTest, public ::testing::WithParamInterface<int> {};
 
+// Lets the slides and eaters work: to the end, or for a random number of ticks.
+void wait_some(std::mt19937 &rng, bool settle)
+{
+    if (settle) {
+        rules_settle();
+        return;
+    }
+    std::uniform_int_distribution<int> ticks(0, 40);
+    for (int n = ticks(rng); n > 0; n--) rules_tick();
+}
+
 // Presses a random cell that holds a piece, drags the pointer through a few random
 // points (near the piece most of the time, anywhere now and then) and lets go.
-void random_move(std::mt19937 &rng)
+void random_move(std::mt19937 &rng, bool settle)
 {
     std::uniform_int_distribution<int> cell(0, 14), coin(0, 9), pixel(0, 479), step(-48, 48);
     int cx = 0, cy = 0;
@@ -62,22 +81,24 @@ void random_move(std::mt19937 &rng)
         }
         drag_to_pixel(px, py);
         // An ice slide runs on while the button is still held.
-        if (coin(rng) < 3) rules_settle();
+        if (coin(rng) < 3) wait_some(rng, settle);
     }
     release();
-    rules_settle();
+    wait_some(rng, settle);
 }
 
 TEST_P(ReplayProperty, RedoAfterUndoGivesBackLivePlay)
 {
-    const PropertyRoom &room = rooms[GetParam() % 3];
+    const PropertyRoom &room = rooms[GetParam() % 4];
+    const bool settle = GetParam() < 12;
     std::mt19937 rng(1234 + GetParam());
     for (int game = 0; game < 8; game++) {
         set_room(room.rows, room.snakes);
         rec_start();
         clear_eaters();
         std::string start = room_state(puzzle);
-        for (int m = 0; m < 60; m++) random_move(rng);
+        for (int m = 0; m < 60; m++) random_move(rng, settle);
+        rules_settle();
         std::string live = room_state(puzzle);
         int entries = rec_count_moves(rec.buf);
         ASSERT_EQ(rec.moves, entries);
@@ -102,6 +123,6 @@ TEST_P(ReplayProperty, RedoAfterUndoGivesBackLivePlay)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rooms, ReplayProperty, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(Rooms, ReplayProperty, ::testing::Range(0, 24));
 
 } // namespace
