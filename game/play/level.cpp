@@ -253,19 +253,15 @@ void process_finished_level()
     // What the banner tells: this solution's length, and the best one known before it.
     solved_moves = rec_get_moves();
     solved_best = rec_get_old_max_moves();
-    if (rec_get_max_moves() >= rec_get_old_max_moves() && rec_get_old_max_moves() != 0) return;
     if (current_source == 2) {
+        if (rec_get_max_moves() >= rec_get_old_max_moves() && rec_get_old_max_moves() != 0) return;
         char path[512];
         level_solution_filename(puzzle, path, sizeof path);
         if (rec_save(path) == 0) rec_set_old_max_moves(rec_get_max_moves());
         return;
     }
-    int i = current_set * 40 + current_room;
-    if (i < 0 || i >= 120) return;
-    rec_save_to_string(&player_solution[i]);
-    // The stored solution is now the best known: a longer one later in this visit must not
-    // replace it.
-    rec_set_old_max_moves(rec_get_max_moves());
+    // The keep-best rule, also against a solution kept earlier in this visit.
+    store_solution_if_best(current_set * 40 + current_room);
 }
 
 void do_shuffle()
@@ -408,6 +404,8 @@ void process_keys()
 
 static void leave_room()
 {
+    // The instruction pages belong to the room: the title comes back without them.
+    showing_info = 0;
     key_cursor_reset();
     hint_reset();
     ruko_gui_clear();

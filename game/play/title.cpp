@@ -102,7 +102,7 @@ int &selected_room()
 bool solved(int room)
 {
     int i = std::clamp(current_set, 0, 2) * 40 + room;
-    return room >= 0 && room < 40 && player_solution[i] != nullptr;
+    return room >= 0 && room < 40 && player_room_solved(i);
 }
 
 // The record make_confetti or make_balloon just took: the last used position, or slot 0
@@ -568,7 +568,7 @@ static void draw_statistics(int set)
                           RUKO_TEXT_COLOUR | RUKO_TEXT_RIGHT, 15);
     }
     int solved_count = 0;
-    for (int r = 0; r < 40; r++) solved_count += player_solution[set * 40 + r] != nullptr;
+    for (int r = 0; r < 40; r++) solved_count += player_room_solved(set * 40 + r);
     std::snprintf(text, sizeof text, brix_format("PLAYER_TOTALS", 7, 2), solved_count, 40);
     ruko_draw_text_ex(page, text, font(POD_FONT), px + 130, py + 116,
                       RUKO_TEXT_COLOUR | RUKO_TEXT_CENTRE, 106);
@@ -577,7 +577,7 @@ static void draw_statistics(int set)
     ruko_rectfill(page, bx - 2, by - 2, bx + 201, by + 9, 31);
     for (int r = 0; r < 40; r++) {
         int x = bx + 5 * r;
-        bool lit = player_solution[set * 40 + r] != nullptr;
+        bool lit = player_room_solved(set * 40 + r);
         ruko_rectfill(page, x, by, x + 3, by + 7, lit ? 47 : 32);
         ruko_hline(page, x, x + 3, by, lit ? 15 : 73);
     }
@@ -810,9 +810,9 @@ void vhand_room_preview(guie *e, int, int, int, int message)
         char text[256];
         std::snprintf(text, sizeof text, brix_format("INTERFACE", 13, 1), current_room + 1);
         ruko_draw_text_phat(page, text, font(POD_FONT), e->x + 60, e->y - 40, 3, 0, 15);
-        const char *solution =
-            player_solution[std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room)];
-        if (solution)
+        int shown = std::clamp(current_set, 0, 2) * 40 + clamp_room(current_room);
+        const char *solution = player_solution[shown];
+        if (player_room_solved(shown))
             std::snprintf(text, sizeof text, brix_format("INTERFACE", 3, 1),
                           rec_count_moves(solution));
         else std::snprintf(text, sizeof text, "%s", brix_text("INTERFACE", 2));

@@ -145,7 +145,8 @@ void read_player_text(const char *text, int length)
         if (!next_line(line)) break;
         // Stored text ends at a zero byte, as every reader of it expects.
         line.resize(strlen(line.c_str()));
-        if (line.size() > 1) s = strdup(line.c_str());
+        // Any line is kept as it is and written back; only a recording counts as solved.
+        if (!line.empty()) s = strdup(line.c_str());
     }
     auto &stats = player_stats[clamp(current_player, 0, 4)];
     for (auto &st : stats) st = {};
@@ -210,7 +211,7 @@ int load_level_solution()
         if (rec_load(name) != 0) rec_start();
     } else {
         int idx = clamp(current_set, 0, 2) * 40 + clamp(current_room, 0, 39);
-        if (player_solution[idx]) rec_load_from_string(player_solution[idx]);
+        if (player_room_solved(idx)) rec_load_from_string(player_solution[idx]);
     }
     rec_set_old_max_moves(rec_get_max_moves());
     return rec_get_max_moves();
@@ -226,10 +227,19 @@ int store_solution_if_best(int idx)
     return 1;
 }
 
+bool player_room_solved(int idx)
+{
+    if (idx < 0 || idx >= 120 || !player_solution[idx]) return false;
+    const char *s = player_solution[idx];
+    return rec_count_moves(s) > 0 && rec_text_is_valid(s, static_cast<int>(strlen(s)));
+}
+
 int get_total_score()
 {
     int total = 0;
     int set = clamp(current_set, 0, 2);
-    for (int r = 0; r < 40; r++) total += rec_count_moves(player_solution[set * 40 + r]);
+    for (int r = 0; r < 40; r++)
+        if (player_room_solved(set * 40 + r))
+            total += rec_count_moves(player_solution[set * 40 + r]);
     return total;
 }

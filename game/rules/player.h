@@ -12,6 +12,7 @@ struct player_stats {
     int32_t eaten;
 };
 
+// The stored line of each room (set * 40 + room), as the player file holds it; null for none.
 extern char *player_solution[120];
 extern struct player_stats player_stats[5][3];
 extern const char *const player_solutions_file[5];
@@ -37,6 +38,9 @@ void read_player_text(const char *text, int length);
 int load_level_solution();
 // Name of the solution file of a room played from the editor, into out (512 bytes).
 void level_solution_filename(const struct puzzle *p, char *out, int size);
+// True when room index idx's stored line reads as a recording: well-formed entries, at least
+// one move. Other lines are kept and written back as they were, but do not count as solved.
+bool player_room_solved(int idx);
 int get_total_score();
 // Keep-best rule: stores the recording as the solution of room index idx when
 // it is the first or shorter than the stored one. Returns 1 when stored.

@@ -144,6 +144,14 @@ static bool parse_int(int32_t *field, const char *text)
     return true;
 }
 
+// The first key at the start of a line after from.
+static const char *key_at_line_start(const char *from, const char *key)
+{
+    for (const char *line = strchr(from, '\n'); line; line = strchr(line + 1, '\n'))
+        if (strncmp(line + 1, key, strlen(key)) == 0) return line + 1;
+    return nullptr;
+}
+
 int load_room_from_text(struct puzzle *p, const char *text, int)
 {
     if (!p || !text) return 1;
@@ -153,8 +161,11 @@ int load_room_from_text(struct puzzle *p, const char *text, int)
 
     static const char *const keys[7] = {
         "Title: ", "Author: ", "Difficulty: ", "Wall: ", "Floor: ", "Validation: ", hyphens};
+    // Each key after the title starts a line after the one before it, so a title or an author
+    // that holds a key's words reads back as written.
     const char *at[7];
-    for (int k = 0; k < 7; k++) at[k] = strstr(text, keys[k]);
+    at[0] = strstr(text, keys[0]);
+    for (int k = 1; k < 7; k++) at[k] = at[k - 1] ? key_at_line_start(at[k - 1], keys[k]) : nullptr;
     for (int k = 0; k < 6; k++) {
         if (!at[k] || !at[k + 1]) return 1;
         const char *from = at[k] + strlen(keys[k]);

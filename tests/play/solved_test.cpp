@@ -143,6 +143,26 @@ TEST_F(Solved, TheShorterSolutionIsKept)
             << "best " << c.old_best << ", solved in " << c.moves;
         if (c.replaced) { EXPECT_EQ(rec_count_moves(player_solution[7]), c.moves); }
     }
+    // Solved again in the same visit in more moves: the 30 kept above stays.
+    for (int i = 0; i < 2; i++)
+        for (char ch : std::string("M5556")) rec_add_code(ch);
+    finished_level_count = 0;
+    check_finished_level();
+    EXPECT_EQ(rec_count_moves(player_solution[7]), 30);
+}
+
+// A stored line that is not a recording counts as no solution: the first real one replaces it.
+TEST_F(Solved, AGarbageLineIsNoBestToBeat)
+{
+    std::free(player_solution[7]);
+    player_solution[7] = strdup("MMMMMMMMMM garbage");
+    load_level_solution();
+    EXPECT_EQ(rec_get_old_max_moves(), 0);
+    for (int i = 0; i < 12; i++)
+        for (char ch : std::string("M5556")) rec_add_code(ch);
+    check_finished_level();
+    ASSERT_TRUE(player_solution[7]);
+    EXPECT_EQ(rec_count_moves(player_solution[7]), 12);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(Players, WriteAndReadBack)
     EXPECT_TRUE(text.ends_with("\n\nM1111\n1 2 3 4 5 \n0 0 0 0 0 \n10 20 30 40 50 \n"))
         << text.substr(text.size() - 60);
 
-    // Carriage returns and a one-character line (unsolved).
+    // Carriage returns and a one-character line (kept, unsolved).
     std::string crlf;
     for (size_t i = 0; i < text.size(); i++)
         crlf += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
@@ -87,7 +87,10 @@ TEST_F(Players, WriteAndReadBack)
     load_player_solutions();
     ASSERT_NE(player_solution[0], nullptr);
     EXPECT_STREQ(player_solution[0], "M0010S00rr");
-    EXPECT_EQ(player_solution[1], nullptr);
+    EXPECT_TRUE(player_room_solved(0));
+    ASSERT_NE(player_solution[1], nullptr);
+    EXPECT_STREQ(player_solution[1], "x");
+    EXPECT_FALSE(player_room_solved(1));
     ASSERT_NE(player_solution[41], nullptr);
     EXPECT_EQ(std::string(player_solution[41]), long_solution);
     EXPECT_EQ(player_solution[42], nullptr);
@@ -95,6 +98,25 @@ TEST_F(Players, WriteAndReadBack)
     EXPECT_EQ(player_stats[0][0].eaten, 5);
     EXPECT_EQ(player_stats[0][2].moves_made, 10);
     EXPECT_EQ(player_stats[0][2].eaten, 50);
+}
+
+// Lines that are not recordings of a room are kept as they are and written back, but the
+// room does not count as solved and adds nothing to the totals.
+TEST_F(Players, GarbageLinesAreKeptButNotSolved)
+{
+    const char *lines[] = {"M0010", "hello world", "M00", "S00rrq", "M0010M", "Mzz00", ""};
+    const bool solved[] = {true, false, false, false, false, false, false};
+    std::string text;
+    for (const char *l : lines) text += std::string(l) + "\n";
+    for (int i = 7; i < 120; i++) text += "\n";
+    text += "0 0 0 0 0 \n0 0 0 0 0 \n0 0 0 0 0 \n";
+    write_file("player1.txt", text);
+    load_player_solutions();
+    for (int i = 0; i < 7; i++) EXPECT_EQ(player_room_solved(i), solved[i]) << lines[i];
+    current_set = 0;
+    EXPECT_EQ(get_total_score(), 1);
+    ASSERT_EQ(save_player_solutions(), 0);
+    EXPECT_EQ(read_file("player1.txt"), text);
 }
 
 TEST_F(Players, FailedSaveKeepsTheOldFile)

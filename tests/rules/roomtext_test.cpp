@@ -135,6 +135,38 @@ TEST_F(RoomText, RoundTripKeepsGridLinksAndFields)
     destroy_puzzle(p);
 }
 
+// Titles and authors that hold the other keys' words read back as they were written.
+TEST_F(RoomText, TitlesAndAuthorsRoundTrip)
+{
+    struct Case {
+        const char *title, *author;
+    } cases[] = {
+        {"", "Someone with spaces "},
+        {"Who? Author: me", "me"},
+        {"Title: twice", "Author: Difficulty: 3 Wall: 9"},
+        {"Floor: 2 Validation: ff", "-----------------------------"},
+    };
+    set_room({"w.W"});
+    for (const Case &c : cases) {
+        strcpy(puzzle->title, c.title);
+        strcpy(puzzle->author, c.author);
+        puzzle->difficulty = 2;
+        puzzle->wall = 3;
+        puzzle->floor = 4;
+        char *text = room_to_text(puzzle);
+        auto *p = create_puzzle(15, 15);
+        ASSERT_EQ(load_text(p, text), 0) << c.title;
+        EXPECT_STREQ(p->title, c.title);
+        EXPECT_STREQ(p->author, c.author);
+        EXPECT_EQ(p->difficulty, 2) << c.title;
+        EXPECT_EQ(p->wall, 3) << c.title;
+        EXPECT_EQ(p->floor, 4) << c.title;
+        EXPECT_EQ(layer_get(p, 0, 2, 0), CODE_CHOC_W) << c.title;
+        destroy_puzzle(p);
+        free(text);
+    }
+}
+
 TEST_F(RoomText, AnyEditLosesTheValidation)
 {
     set_room({"#####", "#w.W#", "#.0.#", "#@@.#"}, {{{1, 3}, {2, 3}}});

@@ -378,6 +378,10 @@ TEST(Title, TheCastleShowsWhichRoomsAreSolved)
 {
     std::map<int, std::string> five;
     for (int r = 0; r < 5; r++) five[r] = stored_solution(r + 1);
+    // Lines that are not recordings are kept but light nothing.
+    five[5] = "garbage line";
+    five[6] = "M0";
+    five[7] = "Sxx";
     std::string s = snap(TITLE + 60, "menu") + click(TITLE + 62, MENU_PLAY[0], MENU_PLAY[1]) +
                     "+2 move 600 470\n" + snap(TITLE + SLIDE + 160, "map") +
                     key(TITLE + SLIDE + 165, 27) + key(TITLE + 2 * SLIDE + 170, 27);
@@ -497,6 +501,29 @@ TEST(Title, InstructionPages)
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(miss, 0) << "line " << n << " " << line;
     }
+}
+
+// Leaving a room with the instruction pages open closes them: the map comes back as it does
+// without them, and its buttons answer.
+TEST(Title, LeavingARoomClosesTheInstructionPages)
+{
+    GameRun runs[2];
+    for (int pages = 0; pages < 2; pages++) {
+        std::string s = click(TITLE, MENU_PLAY[0], MENU_PLAY[1]) +
+                        click(TITLE + SLIDE, PLAY_ROOM[0], PLAY_ROOM[1]) + "+2 move 600 470\n";
+        int f = TITLE + SLIDE + 60;
+        if (pages) s += key(f, 282);
+        s += key(f + 30, 27) + snap(f + 200, "map");
+        // Escape from the map, then from the main menu, quits.
+        s += key(f + 205, 27) + key(f + 205 + SLIDE, 27);
+        runs[pages] =
+            run_game(pages ? "leave-pages" : "leave-plain", s, {{"config.txt", SETTINGS}});
+        ASSERT_EQ(runs[pages].status, 0);
+        EXPECT_LT(runs[pages].frames, FAR) << "pages " << pages << ": the game did not quit";
+    }
+    Picture plain(runs[0].shot("map")), after_pages(runs[1].shot("map"));
+    ASSERT_TRUE(plain.bmp && after_pages.bmp);
+    EXPECT_LT(changed(plain, after_pages, 40, 40, 440, 440), 0.05);
 }
 
 TEST(Title, PictureCodes)
