@@ -85,7 +85,7 @@ static void BM_Decompress(benchmark::State &state)
     for (auto _ : state) {
         uint8_t *out = nullptr;
         int32_t out_len = 0;
-        ruko_decompress(packed, packed_len, &out, &out_len);
+        ruko_decompress(packed, packed_len, (int32_t)block.size(), &out, &out_len);
         free(out);
     }
     free(packed);

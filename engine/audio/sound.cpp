@@ -1,7 +1,7 @@
 // The mixer on the audio thread, sound effects on eight channels, and music with fades.
 #include "engine/audio/sound.h"
 
-#include <SDL/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>

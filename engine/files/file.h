@@ -105,7 +105,10 @@ int ruko_ascii_to_int6(int character);
 
 // Standard zlib streams. *output is malloc'ed (free it with free); 0 or a zlib error number.
 int ruko_compress(const void *source, int32_t length, uint8_t **output, int32_t *output_length);
-int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_t *output_length);
+// Decompression stops with Z_BUF_ERROR (and no output) once the result would grow past
+// max_length bytes: the caller says how much it expects, so hostile input cannot make it grow.
+int ruko_decompress(const void *source, int32_t length, int32_t max_length, uint8_t **output,
+                    int32_t *output_length);
 
 // Growable byte buffers.
 cbuffer *ruko_create_buffer(int32_t initial);

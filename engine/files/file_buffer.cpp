@@ -1,6 +1,7 @@
 // Growable byte buffers, path normalising, the 6-bit character code and zlib blocks.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,15 +177,20 @@ int ruko_compress(const void *source, int32_t length, uint8_t **output, int32_t 
     return 0;
 }
 
-int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_t *output_length)
+int ruko_decompress(const void *source, int32_t length, int32_t max_length, uint8_t **output,
+                    int32_t *output_length)
 {
-    if (!output || !output_length || length < 0 || (!source && length > 0)) return Z_STREAM_ERROR;
+    if (!output || !output_length || length < 0 || max_length < 0 || (!source && length > 0))
+        return Z_STREAM_ERROR;
     *output = nullptr;
     *output_length = 0;
     z_stream z{};
     int r = inflateInit(&z);
     if (r != Z_OK) return r;
-    size_t cap = (size_t)length * 4 + 64, used = 0;
+    // One byte of room past the limit tells a stream that ends there from one that goes on.
+    const size_t limit = (size_t)max_length + 1;
+    size_t cap = std::min((size_t)length * 4 + 64, limit), used = 0;
+    bool too_big = false;
     auto *out = static_cast<uint8_t *>(std::malloc(cap));
     if (!out) {
         inflateEnd(&z);
@@ -194,12 +200,11 @@ int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_
     z.avail_in = (uInt)length;
     for (;;) {
         if (used == cap) {
-            // Results are addressed with 32-bit lengths; anything larger is refused.
-            if (cap >= (size_t)INT32_MAX) {
-                r = Z_MEM_ERROR;
+            if (cap >= limit) {
+                too_big = true;
                 break;
             }
-            size_t grown = cap * 2 > (size_t)INT32_MAX ? (size_t)INT32_MAX : cap * 2;
+            size_t grown = std::min(cap * 2, limit);
             auto *bigger = static_cast<uint8_t *>(std::realloc(out, grown));
             if (!bigger) {
                 r = Z_MEM_ERROR;
@@ -220,6 +225,10 @@ int ruko_decompress(const void *source, int32_t length, uint8_t **output, int32_
         } // truncated stream
     }
     inflateEnd(&z);
+    if (too_big || (r == Z_STREAM_END && used > (size_t)max_length)) {
+        std::free(out);
+        return Z_BUF_ERROR;
+    }
     if (r != Z_STREAM_END) {
         std::free(out);
         return r == Z_OK ? Z_DATA_ERROR : (r == Z_BUF_ERROR ? Z_DATA_ERROR : r);

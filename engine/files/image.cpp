@@ -64,6 +64,10 @@ ruko_bitmap *ruko_read_tga(ruko_file *f)
         return nullptr;
     }
     ruko_bitmap *bmp = ruko_create_bitmap(w, h, bpp);
+    if (!bmp) {
+        ruko_debug("failed\n");
+        return nullptr;
+    }
 
     if (map_bits == 24) {
         for (int i = 0; i < map_length; i++) {

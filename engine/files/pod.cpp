@@ -197,6 +197,10 @@ ruko_bitmap *read_bitmap(reader &r, bool compressed)
     }
     if (!compressed && !need(r, size)) return nullptr;
     ruko_bitmap *bmp = ruko_create_bitmap(w, h, d);
+    if (!bmp) {
+        r.bad = true;
+        return nullptr;
+    }
     bmp->flags = flags;
     // Rows are read into one packed block and copied through the line table.
     std::vector<uint8_t> block((size_t)size);
@@ -405,12 +409,26 @@ ruko_file *read_embedded_file(reader &r)
     return buf;
 }
 
-// Sounds that cannot be created are skipped by the chunk length; damaged ones end the pod.
+// Sounds that cannot be created (a sample size the mixer does not play, no memory) are
+// skipped by the chunk length, as unknown content is; damaged ones end the pod.
 csound *read_sound(reader &r, int32_t length, bool *skipped)
 {
     int32_t n = rd32(r), bits = rd32(r);
-    if (r.bad || n < 0 || (bits != 8 && bits != 16) || int64_t(n) * (bits / 8) > MAX_BLOCK ||
-        !need(r, 16 + int64_t(n) * (bits / 8))) {
+    if (r.bad || n < 0 || length < 8) {
+        r.bad = true;
+        return nullptr;
+    }
+    if (bits != 8 && bits != 16) {
+        if (!need(r, int64_t(length) - 8)) {
+            r.bad = true;
+            return nullptr;
+        }
+        ruko_debugf("ruko_load_pod_file: a sound of %d bits per sample is skipped\n", bits);
+        *skipped = true;
+        skip(r, int64_t(length) - 8);
+        return nullptr;
+    }
+    if (int64_t(n) * (bits / 8) > MAX_BLOCK || !need(r, 16 + int64_t(n) * (bits / 8))) {
         r.bad = true;
         return nullptr;
     }

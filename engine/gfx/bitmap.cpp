@@ -17,12 +17,19 @@ uint8_t *ruko_tga_palette = nullptr;
 
 ruko_bitmap *ruko_create_bitmap(int w, int h, int depth)
 {
-    if (w < 0 || h < 0 || depth <= 0) return nullptr;
+    // Whole bytes a pixel, at most four; the pixel block's size must fit in memory's reach.
+    if (w < 0 || h < 0 || depth < 8 || depth > 32 || depth % 8) return nullptr;
     size_t bpp = (size_t)depth / 8;
+    size_t row = (size_t)w * bpp;
+    if ((uint64_t)row * (uint64_t)h > (uint64_t)1 << 40) return nullptr;
     // The line table sits directly after the record in the same block.
     ruko_bitmap *bmp = (ruko_bitmap *)malloc(sizeof(ruko_bitmap) + (size_t)h * sizeof(uint8_t *));
-    size_t row = (size_t)w * bpp;
+    if (!bmp) return nullptr;
     bmp->data = (uint8_t *)calloc(row * (size_t)h + 1, 1);
+    if (!bmp->data) {
+        free(bmp);
+        return nullptr;
+    }
     bmp->line = (uint8_t **)(bmp + 1);
     for (int y = 0; y < h; y++) bmp->line[y] = bmp->data + (size_t)y * row;
     bmp->w = w;

@@ -283,6 +283,23 @@ void do_shuffle()
     }
 }
 
+void copy_recording_to_clipboard()
+{
+    message_line(rec_save_to_clipboard() == 0 ? 5 : 4);
+}
+
+void load_recording_from_clipboard()
+{
+    int r = rec_load_from_clipboard();
+    if (r == 0) {
+        // The room is back at its start: what ran in the old one ends with it.
+        empty_level_pools();
+        finished_level_count = 0;
+        move_was_made = 0;
+    }
+    if (r >= 0 && r <= 2) message_line(r == 0 ? 6 : r == 1 ? 7 : 8);
+}
+
 static bool key_held(int code)
 {
     return ruko_get_key_state(code) != 0;
@@ -480,17 +497,15 @@ void do_level()
             showing_info = 0;
             break;
         case MENU_COPY_RECORDING:
-            message_line(rec_save_to_clipboard() == 0 ? 5 : 4);
+            copy_recording_to_clipboard();
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        case MENU_LOAD_RECORDING: {
-            int r = rec_load_from_clipboard();
-            if (r >= 0 && r <= 2) message_line(r == 0 ? 6 : r == 1 ? 7 : 8);
+        case MENU_LOAD_RECORDING:
+            load_recording_from_clipboard();
             menu_mode = 0;
             brix_generate_ingame_interface();
             break;
-        }
         case MENU_LEAVE_ROOM:
             if (finished_level_count > 0) {
                 menu_option = MENU_LEAVE;

@@ -103,6 +103,9 @@ void empty_level_pools();
 void process_keys();
 void check_finished_level();
 void process_finished_level();
+// The Options menu's recording buttons: each shows on the message line what came of it.
+void copy_recording_to_clipboard();
+void load_recording_from_clipboard();
 void take_tga_screen_shot();
 void save_screen_shot();
 // 5000 random pushes of chocolate and blocks, each recorded as a move (rooms from the editor).

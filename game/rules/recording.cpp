@@ -489,7 +489,8 @@ int rec_save_to_clipboard()
     ruko_prefix_with_appdata_path("cliptemp.txt", path);
     ruko_debugf("rec_save_to_clipboard: %s\n", path);
     if (rec_save(path)) return 1;
-    ruko_load_clipboard_from_file(path);
+    // No display or no tool: the moves are not on the clipboard, whatever the file holds.
+    if (ruko_load_clipboard_from_file(path) != 0) return 1;
     return 0;
 }
 
@@ -500,6 +501,9 @@ int rec_load_from_clipboard()
     ruko_debugf("rec_load_from_clipboard: %s\n", path);
     ruko_save_clipboard_to_file(path);
     int r = rec_load(path);
-    if (r == 0) copy_puzzle(puzzle, initial_state);
+    if (r == 0) {
+        copy_puzzle(puzzle, initial_state);
+        clear_eaters();
+    }
     return r;
 }

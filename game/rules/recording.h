@@ -57,7 +57,9 @@ void rec_load_from_string(const char *s);
 int rec_save(const char *path);
 // 0 on success, 1 on failure, 2 when the recording belongs to another room.
 int rec_load(const char *path);
+// 0 when the moves are on the clipboard; 1 when the file or the clipboard tool failed.
 int rec_save_to_clipboard();
+// As rec_load; on success the room is back at its start with the entries ready to redo.
 int rec_load_from_clipboard();
 
 // The destination of the "M" entry that ends at the cursor: set it, or move it by one step.

@@ -242,7 +242,7 @@ TEST(FileZlib, RoundTripWithASmallWindow)
     ASSERT_EQ(ruko_compress(text.data(), (int32_t)text.size(), &packed, &packed_len), 0);
     EXPECT_LT(packed_len, (int32_t)text.size() / 4);
     EXPECT_EQ(packed[0], 0x18); // deflate with a 512-byte window
-    ASSERT_EQ(ruko_decompress(packed, packed_len, &unpacked, &unpacked_len), 0);
+    ASSERT_EQ(ruko_decompress(packed, packed_len, 1 << 20, &unpacked, &unpacked_len), 0);
     EXPECT_EQ(std::string((char *)unpacked, (size_t)unpacked_len), text);
     free(unpacked);
 
@@ -254,23 +254,53 @@ TEST(FileZlib, RoundTripWithASmallWindow)
     free(packed);
 }
 
+// A stream never grows past the size the caller expects: a small input that unpacks to much
+// more is refused early, with nothing to free.
+TEST(FileZlib, DecompressStopsAtTheExpectedSize)
+{
+    std::string zeros(4 << 20, '\0');
+    uint8_t *packed = nullptr, *unpacked = nullptr;
+    int32_t packed_len = 0, unpacked_len = 0;
+    ASSERT_EQ(ruko_compress(zeros.data(), (int32_t)zeros.size(), &packed, &packed_len), 0);
+    EXPECT_LT(packed_len, 100000);
+    struct Case {
+        int32_t max;
+        bool ok;
+    } cases[] = {
+        {0, false}, {1000, false}, {(4 << 20) - 1, false}, {4 << 20, true}, {INT32_MAX, true}};
+    for (const Case &c : cases) {
+        int r = ruko_decompress(packed, packed_len, c.max, &unpacked, &unpacked_len);
+        EXPECT_EQ(r == 0, c.ok) << c.max;
+        if (c.ok) {
+            EXPECT_EQ(unpacked_len, 4 << 20);
+        } else {
+            EXPECT_EQ(r, Z_BUF_ERROR) << c.max;
+            EXPECT_EQ(unpacked, nullptr);
+        }
+        free(unpacked);
+        unpacked = nullptr;
+    }
+    free(packed);
+}
+
 TEST(FileZlib, EmptyAndDamagedStreams)
 {
     uint8_t *packed = nullptr, *unpacked = nullptr;
     int32_t packed_len = 0, unpacked_len = 0;
     ASSERT_EQ(ruko_compress("", 0, &packed, &packed_len), 0);
-    ASSERT_EQ(ruko_decompress(packed, packed_len, &unpacked, &unpacked_len), 0);
+    ASSERT_EQ(ruko_decompress(packed, packed_len, 1 << 20, &unpacked, &unpacked_len), 0);
     EXPECT_EQ(unpacked_len, 0);
     free(unpacked);
 
     std::string text(3000, 'q');
     free(packed);
     ASSERT_EQ(ruko_compress(text.data(), (int32_t)text.size(), &packed, &packed_len), 0);
-    EXPECT_NE(ruko_decompress(packed, packed_len - 3, &unpacked, &unpacked_len), 0); // truncated
+    EXPECT_NE(ruko_decompress(packed, packed_len - 3, 1 << 20, &unpacked, &unpacked_len),
+              0); // truncated
     EXPECT_EQ(unpacked, nullptr);
     packed[packed_len - 1] ^= 0xFF; // Adler-32 sum no longer matches
-    EXPECT_NE(ruko_decompress(packed, packed_len, &unpacked, &unpacked_len), 0);
+    EXPECT_NE(ruko_decompress(packed, packed_len, 1 << 20, &unpacked, &unpacked_len), 0);
     const uint8_t garbage[] = {1, 2, 3, 4, 5};
-    EXPECT_NE(ruko_decompress(garbage, sizeof garbage, &unpacked, &unpacked_len), 0);
+    EXPECT_NE(ruko_decompress(garbage, sizeof garbage, 1 << 20, &unpacked, &unpacked_len), 0);
     free(packed);
 }

@@ -1,6 +1,7 @@
 // Bitmap records, pixel access and the colour helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/gfx/bitmap.h"
@@ -11,6 +12,33 @@ struct BitmapDeleter {
     void operator()(ruko_bitmap *b) const { ruko_destroy_bitmap(b); }
 };
 using Bmp = std::unique_ptr<ruko_bitmap, BitmapDeleter>;
+
+// Depths of whole bytes up to four are made; others, negative sizes and blocks beyond
+// reach give no bitmap (and count nothing as created).
+TEST(Bitmap, CreateRefusesBadDepthsAndSizes)
+{
+    struct Case {
+        int w, h, depth;
+    } refused[] = {{4, 4, 0},
+                   {4, 4, 4},
+                   {4, 4, 12},
+                   {4, 4, 40},
+                   {4, 4, -8},
+                   {-1, 4, 8},
+                   {4, -1, 8},
+                   {1 << 20, 1 << 20, 32},
+                   {1 << 30, 1 << 30, 8}};
+    int before = ruko_items_created;
+    for (const Case &c : refused)
+        EXPECT_EQ(ruko_create_bitmap(c.w, c.h, c.depth), nullptr)
+            << c.w << "x" << c.h << "x" << c.depth;
+    EXPECT_EQ(ruko_items_created, before);
+    for (int depth : {8, 16, 24, 32}) {
+        Bmp b(ruko_create_bitmap(3, 2, depth));
+        ASSERT_TRUE(b) << depth;
+        EXPECT_EQ(b->line[1], b->data + 3 * depth / 8);
+    }
+}
 
 TEST(Bitmap, NewBitmapIsClearWithWholeClipAndRowTable)
 {

@@ -88,8 +88,6 @@ const std::vector<DamageCase> &damage_cases()
                  .zeros(8)
                  .zeros(100);
          }},
-        {"sound of 12 bits", "CSND",
-         [](Bytes &b) { b.id("CSND").i32(30).i32(4).i32(12).i32(22050).i32(0).zeros(8).zeros(6); }},
         {"sound negative count", "CSND",
          [](Bytes &b) { b.id("CSND").i32(24).i32(-5).i32(16).i32(22050).i32(0).zeros(8); }},
         {"file size beyond the stream", "CFIL",
@@ -229,6 +227,31 @@ TEST(PodDamageSet, SetGoesOnWithTheNextPodAfterADamagedOne)
         cpod_set_clear(set);
     }
     EXPECT_EQ(ruko_items_created, before);
+}
+
+// A sound of a sample size the mixer cannot play is skipped by its chunk length; the items
+// after it are kept and nothing is called damaged.
+TEST(PodDamageSet, SoundThatCannotBeCreatedIsSkipped)
+{
+    for (int bits : {24, 12, 32}) {
+        SCOPED_TRACE(bits);
+        int before = ruko_items_created;
+        int bytes = 4 * ((bits + 7) / 8);
+        Bytes b;
+        b.pod_header("snd", 3).id("CPAL").i32(768).zeros(768);
+        b.id("CSND").i32(24 + bytes).i32(4).i32(bits).i32(22050).i32(0).zeros(8).zeros(bytes);
+        b.id("CPAL").i32(768).zeros(768);
+        LogCapture log;
+        ruko_file *f = ruko_fopen_memory(b.b.data(), (int32_t)b.size());
+        cpod *pod = ruko_load_pod_file("t", f);
+        ruko_fclose(f);
+        ASSERT_NE(pod, nullptr);
+        EXPECT_EQ(pod->count, 2);
+        EXPECT_NE(cpod_get_item(pod, 1, CPOD_PALETTE), nullptr);
+        EXPECT_EQ(log.count("damaged"), 0) << log.text();
+        ruko_destroy_pod(pod);
+        EXPECT_EQ(ruko_items_created, before);
+    }
 }
 
 TEST(PodDamageSet, DamagedDiskFileIsCheckedAgainstTheFileSize)

@@ -376,4 +376,17 @@ TEST_F(Recording, RedoOfNothingKeepsTheEaters)
     EXPECT_EQ(room_rows()[0], "...............");
 }
 
+// With no clipboard tool to take them, the moves are not on the clipboard: the copy fails.
+TEST_F(Recording, CopyWithoutAClipboardToolFails)
+{
+    rec_load_from_string("M0010");
+    std::string empty = temp_path("no-tools");
+    (void)!system(("mkdir -p '" + empty + "'").c_str());
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", empty.c_str(), 1);
+    int r = rec_save_to_clipboard();
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(r, 1);
+}
+
 } // namespace
