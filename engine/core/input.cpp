@@ -132,13 +132,28 @@ int ruko_get_any_key_down()
 void ruko_scale_mouse(int wx, int wy, int *x, int *y)
 {
     int sw = ruko_screen ? ruko_screen->w : 0, sh = ruko_screen ? ruko_screen->h : 0;
-    if (x)
-        *x = ruko_screen_real_width > 0 && sw > 0 ? (int)((int64_t)wx * sw / ruko_screen_real_width)
-                                                  : wx;
-    if (y)
-        *y = ruko_screen_real_height > 0 && sh > 0
-                 ? (int)((int64_t)wy * sh / ruko_screen_real_height)
-                 : wy;
+    int rw = ruko_screen_real_width, rh = ruko_screen_real_height;
+    if (sw <= 0 || sh <= 0 || rw <= 0 || rh <= 0) {
+        if (x) *x = wx;
+        if (y) *y = wy;
+        return;
+    }
+    // OpenGL draws the page letterboxed into the window: the pointer is mapped through the same
+    // box, and held to the picture over the bars. Software windows fill the window, so the box
+    // is the whole window there.
+    int qx = 0, qy = 0, qw = rw, qh = rh;
+    if (use_opengl) ruko_gl_letterbox(sw, sh, rw, rh, &qx, &qy, &qw, &qh);
+    if (qw <= 0 || qh <= 0) {
+        qx = qy = 0;
+        qw = rw;
+        qh = rh;
+    }
+    auto map = [](int v, int at, int size, int page) {
+        int64_t p = (int64_t)(v - at) * page / size;
+        return (int)(p < 0 ? 0 : p > page - 1 ? page - 1 : p);
+    };
+    if (x) *x = use_opengl ? map(wx, qx, qw, sw) : (int)((int64_t)wx * sw / rw);
+    if (y) *y = use_opengl ? map(wy, qy, qh, sh) : (int)((int64_t)wy * sh / rh);
 }
 
 void ruko_get_mouse(int *x, int *y, int *buttons)

@@ -343,6 +343,8 @@ int ruko_handle_system_messages()
             ruko_exit();
             std::exit(0);
         case SDL_VIDEORESIZE:
+            // Only the OpenGL window scales its picture; a software window keeps its mode.
+            if (!use_opengl) break;
             ruko_screen_real_width = e.resize.w;
             ruko_screen_real_height = e.resize.h;
             sdl_screen = SDL_SetVideoMode(e.resize.w, e.resize.h, 32, SDL_OPENGL | SDL_RESIZABLE);

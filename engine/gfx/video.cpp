@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/config.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/main.h"
 #include "engine/gfx/bitmap.h"
@@ -211,6 +212,12 @@ int ruko_set_screen(int w, int h, int depth, int flags)
     }
     if (!ruko_mouse_bmp) ruko_create_mouse_bmp();
     SDL_ShowCursor(SDL_DISABLE);
+    // The SDL 1.2 layer keeps the input grab it takes for full screen when a window is set
+    // again, and a grab with a hidden cursor reads the mouse as relative: the pointer would
+    // stop following the mouse. A window lets go of it; then the pointer is read afresh.
+    if (mode != RUKO_MODE_FULLSCREEN) SDL_WM_GrabInput(SDL_GRAB_OFF);
+    SDL_PumpEvents();
+    ruko_get_keys();
 
     if (SDL_GetVideoInfo() && sdl_screen->format) {
         const SDL_PixelFormat *f = sdl_screen->format;

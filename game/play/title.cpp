@@ -899,9 +899,27 @@ static void open_editor()
     cmusic_play(title_music, 1000, 1 + ruko_random(8), 1);
 }
 
+bool set_has_rooms(int set)
+{
+    if (set < 0 || set > 2) return false;
+    cpod *pod = gfx_pod[POD_ROOMS + set];
+    return pod && cpod_get_item(pod, 0, CPOD_BITMAP) != nullptr;
+}
+
+int next_set_with_rooms(int set, int step)
+{
+    for (int n = 1; n <= 3; n++) {
+        int s = ((set + step * n) % 3 + 3) % 3;
+        if (set_has_rooms(s)) return s;
+    }
+    return std::clamp(set, 0, 2);
+}
+
 void do_title()
 {
     title_init();
+    // A set chosen last time may hold no rooms in this archive.
+    if (!set_has_rooms(current_set)) current_set = next_set_with_rooms(current_set, 1);
     if (first_execution) {
         title_state = 4;
         last_title_state = 3;
@@ -949,7 +967,8 @@ void do_title()
             break;
         case MENU_PREVIOUS_SET:
         case MENU_NEXT_SET:
-            current_set = (current_set + (menu_option == MENU_PREVIOUS_SET ? 2 : 1)) % 3;
+            current_set =
+                next_set_with_rooms(current_set, menu_option == MENU_PREVIOUS_SET ? -1 : 1);
             light_display_t = 1;
             calculate_next_room();
             room_was_solved = 0;

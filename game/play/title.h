@@ -23,6 +23,12 @@ void title_keys();
 void title_move();
 void title_draw();
 void calculate_next_room();
+// True when the archive holds rooms of the set (0..2). The set arrows step over the sets that
+// hold none, so a set shows up by itself once its rooms are in the archive.
+bool set_has_rooms(int set);
+// The set step (-1 or 1) moves from set to, skipping sets without rooms; set itself when no
+// other set has any.
+int next_set_with_rooms(int set, int step);
 int find_next_unsolved(int r);
 void select_current_room(int r);
 void load_current_room();

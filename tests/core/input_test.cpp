@@ -131,6 +131,51 @@ TEST_F(Input, CursorTicksStopAtAFullBuffer)
     EXPECT_EQ(cursor_key_down, 1);
 }
 
+// In OpenGL the page is letterboxed into the window (16:9 windows get bars left and right,
+// taller ones above and below): the pointer maps through the same box and stays on the page.
+TEST_F(Input, OpenGLPointerMapsThroughTheLetterbox)
+{
+    int saved_w = ruko_screen->w, saved_h = ruko_screen->h;
+    int saved_rw = ruko_screen_real_width, saved_rh = ruko_screen_real_height;
+    int saved_gl = use_opengl;
+    ruko_screen->w = 640;
+    ruko_screen->h = 480;
+    use_opengl = 1;
+    struct {
+        int real_w, real_h, wx, wy, x, y;
+    } cases[] = {
+        // 16:9, picture 960 x 720 from x 160
+        {1280, 720, 160, 0, 0, 0},
+        {1280, 720, 640, 360, 320, 240},
+        {1280, 720, 1119, 719, 639, 479},
+        {1280, 720, 100, 300, 0, 200},    // over the left bar
+        {1280, 720, 1200, 300, 639, 200}, // over the right bar
+        {1920, 1080, 240, 540, 0, 240},
+        {1920, 1080, 1679, 1079, 639, 479},
+        // 4:3: the whole window
+        {640, 480, 123, 456, 123, 456},
+        {1024, 768, 512, 384, 320, 240},
+        {1024, 768, 1023, 767, 639, 479},
+        // taller than 4:3: picture 800 x 600 from y 100
+        {800, 800, 400, 100, 320, 0},
+        {800, 800, 400, 50, 320, 0},
+        {800, 800, 0, 699, 0, 479},
+    };
+    for (auto &c : cases) {
+        ruko_screen_real_width = c.real_w;
+        ruko_screen_real_height = c.real_h;
+        int x = -1, y = -1;
+        ruko_scale_mouse(c.wx, c.wy, &x, &y);
+        EXPECT_EQ(x, c.x) << c.real_w << "x" << c.real_h << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.y) << c.real_w << "x" << c.real_h << " at " << c.wx << "," << c.wy;
+    }
+    use_opengl = saved_gl;
+    ruko_screen->w = saved_w;
+    ruko_screen->h = saved_h;
+    ruko_screen_real_width = saved_rw;
+    ruko_screen_real_height = saved_rh;
+}
+
 TEST_F(Input, MouseScalesToBackPagePixels)
 {
     int saved_w = ruko_screen->w, saved_h = ruko_screen->h;

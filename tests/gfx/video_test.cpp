@@ -177,6 +177,25 @@ TEST_F(Video, WindowAndFullScreenSwitch)
     EXPECT_EQ(ruko_get_windowed(), 1);
 }
 
+// A resize event in a software window leaves the window as it is: it never becomes an
+// OpenGL window.
+TEST_F(Video, ResizeOfASoftwareWindowKeepsItsMode)
+{
+    ASSERT_EQ(ruko_set_screen(640, 480, 8, WINDOW), 0);
+    ASSERT_EQ(use_opengl, 0);
+    SDL_Event e = {};
+    e.type = SDL_VIDEORESIZE;
+    e.resize.w = 1280;
+    e.resize.h = 720;
+    SDL_PushEvent(&e);
+    ruko_handle_system_messages();
+    ASSERT_TRUE(sdl_screen);
+    EXPECT_EQ(sdl_screen->flags & SDL_OPENGL, 0u);
+    EXPECT_EQ(sdl_screen->w, 640);
+    EXPECT_EQ(ruko_screen_real_width, 640);
+    EXPECT_EQ(ruko_screen_real_height, 480);
+}
+
 // The dummy display has no OpenGL, so both the mode and its window retry fail.
 TEST_F(Video, AModeThatCannotBeSetLeavesTheOldScreen)
 {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "engine/core/config.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/main.h"
 #include "engine/gfx/bitmap.h"
@@ -256,6 +258,34 @@ TEST_F(Window, OpenGLShowsThePatternAndLetterboxesAfterAResize)
     EXPECT_NE(l.find("ruko_prepare_opengl_screen 640 480\n"), std::string::npos);
     EXPECT_NE(l.find("Renderer   : "), std::string::npos);
     EXPECT_NE(l.find("textureid  : "), std::string::npos);
+}
+
+// After full screen and back the window lets go of the input grab that full screen took, and
+// the pointer follows the mouse again (xdotool moves the X pointer; the window is at 0,0).
+TEST_F(Window, PointerFollowsTheMouseAfterFullScreenAndBack)
+{
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    open(RUKO_SCREEN_ALWAYS | RUKO_SCREEN_WINDOW);
+    show();
+    ruko_toggle_fullscreen();
+    ASSERT_EQ(ruko_screen_mode, RUKO_MODE_FULLSCREEN);
+    show();
+    ruko_toggle_fullscreen();
+    ASSERT_EQ(ruko_screen_mode, RUKO_MODE_WINDOW);
+    show();
+    EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), SDL_GRAB_OFF);
+    for (auto [px, py] : {std::pair{100, 120}, {400, 300}, {37, 450}}) {
+        std::string cmd = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        int x = -1, y = -1;
+        for (int i = 0; i < 20 && (x != px || y != py); i++) {
+            SDL_Delay(20);
+            ruko_handle_system_messages();
+            ruko_get_mouse(&x, &y, nullptr);
+        }
+        EXPECT_EQ(x, px);
+        EXPECT_EQ(y, py);
+    }
 }
 
 } // namespace

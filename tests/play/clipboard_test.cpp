@@ -44,7 +44,10 @@ protected:
         language_code = LANG_CODE('e', 'n');
         load_language_table();
         ASSERT_NE(message(4), message(5));
-        dir = fs::path(QM_BINARY_DIR) / "test-homes" / "recording-clipboard";
+        // Each test its own folder: ctest runs them side by side.
+        dir = fs::path(QM_BINARY_DIR) / "test-homes" /
+              (std::string("recording-clipboard-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "bin");
         fs::create_directories(dir / "home");

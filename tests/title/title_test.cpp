@@ -594,3 +594,41 @@ TEST(Title, ArrowsAndReturnDriveTheMenus)
 }
 
 } // namespace
+
+// The set arrows step over the sets whose pod holds no rooms, for archives without and with
+// the Medium and Hard rooms.
+TEST(TitleSets, ArrowsSkipSetsWithoutRooms)
+{
+    cpod *saved[3];
+    for (int s = 0; s < 3; s++) saved[s] = gfx_pod[POD_ROOMS + s];
+    auto with_rooms = [] {
+        cpod *pod = ruko_create_pod(0);
+        cpod_add_item(pod, CPOD_BITMAP, ruko_create_bitmap(30, 30, 8));
+        return pod;
+    };
+    struct Case {
+        const char *what;
+        bool has[3];
+        int from, step, to;
+    } cases[] = {
+        {"Easy only", {true, false, false}, 0, 1, 0},
+        {"Easy only, back", {true, false, false}, 0, -1, 0},
+        {"Easy and Hard", {true, false, true}, 0, 1, 2},
+        {"Easy and Hard, on", {true, false, true}, 2, 1, 0},
+        {"Easy and Hard, back", {true, false, true}, 0, -1, 2},
+        {"all three", {true, true, true}, 0, 1, 1},
+        {"all three, back", {true, true, true}, 0, -1, 2},
+        {"all three, back from Medium", {true, true, true}, 1, -1, 0},
+        {"an empty pod counts as none", {true, true, false}, 1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        for (int s = 0; s < 3; s++)
+            gfx_pod[POD_ROOMS + s] = c.has[s] ? with_rooms()
+                                     : s == 2 ? ruko_create_pod(0)
+                                              : nullptr;
+        for (int s = 0; s < 3; s++) EXPECT_EQ(set_has_rooms(s), c.has[s]) << c.what << " set " << s;
+        EXPECT_EQ(next_set_with_rooms(c.from, c.step), c.to) << c.what;
+        for (int s = 0; s < 3; s++) ruko_destroy_pod(gfx_pod[POD_ROOMS + s]);
+    }
+    for (int s = 0; s < 3; s++) gfx_pod[POD_ROOMS + s] = saved[s];
+}
