@@ -6,7 +6,8 @@
 //                       ideas.txt)
 //   roomtool solution DIR        writes NN.solution beside every NN.txt: a shortest solution
 //   roomtool check DIR           every NN.txt in DIR solves in exactly the moves of NN.solution
-//   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any
+//   roomtool judge ROOM          shortest length, score, and a piece that plays no part, if any;
+//                                every measure, open cells and the random-walk failure rate
 //   roomtool verify DIR [--rooms N] [--moves LO-HI] [--open LEAST-MEDIAN]
 //                                check, and the rules a built-in set keeps (see verify_set)
 //   roomtool verify-all ROOT [--partial]  the easy, medium and hard sets of ROOT by their own
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -815,6 +817,51 @@ static int report_pieces(const std::vector<std::string> &dirs, const solver_opti
     return flagged ? 4 : 0;
 }
 
+// The share of random walks of `steps` moves that fail: they end where no move is left or the
+// room can no longer be solved (a walk that solves the room on the way has not failed). Walks
+// whose end the solver cannot decide within its limits are left out. Seeded, so repeatable.
+static double random_walk_failure(const struct puzzle *room, int walks, int steps,
+                                  const solver_options &o, int &decided)
+{
+    std::mt19937 random(12345);
+    struct puzzle *q = create_puzzle(15, 15);
+    solver_options quick = o;
+    quick.measures = false;
+    quick.max_states = std::min<int64_t>(o.max_states, 100000);
+    quick.max_seconds = std::min(o.max_seconds, 0.5);
+    int failed = 0;
+    decided = 0;
+    for (int w = 0; w < walks; w++) {
+        copy_puzzle(q, room);
+        bool solved = false, stuck = false;
+        for (int k = 0; k < steps && !solved && !stuck; k++) {
+            std::vector<std::string> moves = room_moves(q);
+            if (moves.empty()) {
+                stuck = true;
+                break;
+            }
+            std::string m = moves[random() % moves.size()];
+            if (replay_entries(q, m) < 0) break;
+            solved = room_is_solved();
+            copy_puzzle(q, puzzle);
+        }
+        if (solved) {
+            decided++;
+            continue;
+        }
+        if (stuck) {
+            decided++, failed++;
+            continue;
+        }
+        solver_result r = solve_room(q, quick);
+        if (r.status == SOLVER_LIMITS) continue;
+        decided++;
+        failed += r.status != SOLVER_SOLVED;
+    }
+    destroy_puzzle(q);
+    return decided ? static_cast<double>(failed) / decided : -1;
+}
+
 // One line about one room for room makers: its shortest length, its score and whether
 // every piece plays a part.
 static int judge(const std::string &path, const solver_options &o)
@@ -834,6 +881,18 @@ static int judge(const std::string &path, const solver_options &o)
         std::printf("moves %d score %.2f states %lld idle %s\n", r.moves, r.measures.score,
                     (long long)r.states, idle.empty() ? "none" : idle.c_str());
         print_measures(r);
+        const solver_measures &m = r.measures;
+        std::printf("open cells %d", open_cells(p));
+        if (m.dead_states >= 0 && r.states > 0)
+            std::printf(" dead-end share %.3f",
+                        static_cast<double>(m.dead_states) / static_cast<double>(r.states));
+        else
+            std::printf(" dead-end share unknown (more than %lld states)",
+                        (long long)o.measure_states);
+        int decided = 0;
+        double failure = random_walk_failure(p, 100, 20, o, decided);
+        std::printf(" random-walk failure %.2f (%d of 100 walks of 20 moves decided)\n", failure,
+                    decided);
         code = idle.empty() ? 0 : 4;
     } else {
         std::printf("%s\n", r.status == SOLVER_UNSOLVABLE ? "unsolvable" : "limits");
