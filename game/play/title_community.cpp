@@ -18,15 +18,16 @@ int title_load_config(const char *line)
     const char *value = line + sizeof KEY - 1;
     while (*value == ' ' || *value == '\t') value++;
     std::snprintf(community_page, sizeof community_page, "%s", value);
-    // The reader hands lines over with their ends; an address has no trailing blanks.
+    // No longer than config.txt can give back once written as "community_page ADDRESS" (its
+    // lines are read up to 254 characters), so a save and a load keep the same address.
     size_t n = std::strlen(community_page);
+    const size_t most = 254 - (sizeof KEY - 1) - 1;
+    if (n > most) community_page[n = most] = 0;
+    // The reader hands lines over with their ends; an address has no trailing blanks. Trimmed
+    // after the cut, which may itself end on a blank.
     while (n > 0 && (community_page[n - 1] == '\n' || community_page[n - 1] == '\r' ||
                      community_page[n - 1] == ' ' || community_page[n - 1] == '\t'))
         community_page[--n] = 0;
-    // No longer than config.txt can give back once written as "community_page ADDRESS" (its
-    // lines are read up to 254 characters), so a save and a load keep the same address.
-    const size_t most = 254 - (sizeof KEY - 1) - 1;
-    if (n > most) community_page[most] = 0;
     return 1;
 }
 

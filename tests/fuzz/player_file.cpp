@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int replayed = 0;
     for (auto *s : player_solution) {
         if (!s) continue;
-        if (strlen(s) < 2) __builtin_trap();
+        // Every line read is kept (a garbage line too, so it is never lost): none is empty.
+        if (strlen(s) < 1) __builtin_trap();
         if (replayed++ >= 3) continue;
         copy_puzzle(puzzle, initial_state);
         rec_load_from_string(s);
